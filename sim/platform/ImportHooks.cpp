@@ -1,0 +1,171 @@
+// Windows: the plugin calls the real Windows functions. Where the simulated game needs another
+// answer (no main module, a chosen Documents folder, a message box that must not block), it
+// patches the plugin's import address table after the library was loaded.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// windows.h first
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "PlatformControl.h"
+
+namespace sim::platform {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    bool mainModuleNull = false;
+    bool systemDocuments = false;
+    std::string documents;
+    bool documentsFail = false;
+    std::int32_t documentsResult = 0;
+    std::uint32_t documentsLastError = 0;
+    std::vector<MessageBoxShown> boxes;
+    std::function<void(const MessageBoxShown&)> onBox;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+HMODULE WINAPI HookGetModuleHandleA(LPCSTR moduleName) {
+    {
+        std::lock_guard lock(state().mutex);
+        if (moduleName == nullptr && state().mainModuleNull) {
+            return nullptr;
+        }
+    }
+    return GetModuleHandleA(moduleName);
+}
+
+int WINAPI HookMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT type) {
+    MessageBoxShown box{text ? text : "", caption ? caption : "", type};
+    std::fprintf(stderr, "[message box] %s: %s\n", box.caption.c_str(), box.text.c_str());
+    std::function<void(const MessageBoxShown&)> handler;
+    {
+        std::lock_guard lock(state().mutex);
+        state().boxes.push_back(box);
+        handler = state().onBox;
+    }
+    if (handler) {
+        handler(box);
+    }
+    return IDOK;
+}
+
+HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags,
+                                    LPSTR path) {
+    std::string documents;
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().documentsFail) {
+            SetLastError(state().documentsLastError);
+            return state().documentsResult;
+        }
+        if (state().systemDocuments || (folder & 0xFF) != CSIDL_PERSONAL) {
+            documents.clear();
+        } else {
+            documents = state().documents;
+        }
+    }
+    if (documents.empty()) {
+        return SHGetFolderPathA(owner, folder, token, flags, path);
+    }
+    if ((folder & CSIDL_FLAG_CREATE) != 0) {
+        CreateDirectoryA(documents.c_str(), nullptr);
+    }
+    const std::size_t length = documents.size() < MAX_PATH - 1 ? documents.size() : MAX_PATH - 1;
+    std::memcpy(path, documents.data(), length);
+    path[length] = '\0';
+    return S_OK;
+}
+
+// Points the plugin's import of dll!function at replacement.
+void PatchImport(HMODULE module, const char* dll, const char* function, void* replacement) {
+    auto* const base = reinterpret_cast<std::uint8_t*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) {
+        return;
+    }
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        if (_stricmp(reinterpret_cast<const char*>(base + entry->Name), dll) != 0) {
+            continue;
+        }
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA64*>(base + entry->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA64*>(base + entry->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL64(names->u1.Ordinal)) {
+                continue;
+            }
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) {
+                continue;
+            }
+            DWORD old = 0;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+            slots->u1.Function = reinterpret_cast<ULONGLONG>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+        }
+    }
+}
+
+}  // namespace
+
+void SetMainModule(void* /*imageBase*/) {}
+
+void SetMainModuleNull(bool null) {
+    std::lock_guard lock(state().mutex);
+    state().mainModuleNull = null;
+}
+
+void SetDocumentsFolder(const std::string& folder) {
+    std::lock_guard lock(state().mutex);
+    state().documents = folder;
+    state().documentsFail = false;
+    state().systemDocuments = false;
+}
+
+void FailDocumentsFolder(std::int32_t result, std::uint32_t lastError) {
+    std::lock_guard lock(state().mutex);
+    state().documentsFail = true;
+    state().documentsResult = result;
+    state().documentsLastError = lastError;
+}
+
+void UseSystemDocumentsFolder() {
+    std::lock_guard lock(state().mutex);
+    state().systemDocuments = true;
+    state().documentsFail = false;
+}
+
+std::vector<MessageBoxShown> MessageBoxes() {
+    std::lock_guard lock(state().mutex);
+    return state().boxes;
+}
+
+void OnMessageBox(std::function<void(const MessageBoxShown&)> handler) {
+    std::lock_guard lock(state().mutex);
+    state().onBox = std::move(handler);
+}
+
+void AttachToPlugin(void* module) {
+    auto* const plugin = static_cast<HMODULE>(module);
+    PatchImport(plugin, "KERNEL32.dll", "GetModuleHandleA",
+                reinterpret_cast<void*>(&HookGetModuleHandleA));
+    PatchImport(plugin, "USER32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA));
+    PatchImport(plugin, "SHELL32.dll", "SHGetFolderPathA",
+                reinterpret_cast<void*>(&HookSHGetFolderPathA));
+}
+
+}  // namespace sim::platform

@@ -1,0 +1,38 @@
+// What the simulated game controls of the Windows calls the plugin makes. On Linux the plugin's
+// calls land in the stand-in library; on Windows they are the real ones, and the controls take
+// effect by patching the plugin's import table once the script extender has loaded it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim::platform {
+
+// What GetModuleHandleA(nullptr) answers the plugin. On Linux the main module is the simulated
+// game's image, known before the plugin's static initialisation runs. On Windows it is the real
+// executable; SetMainModuleNull takes effect for calls after the plugin was loaded.
+void SetMainModule(void* imageBase);
+void SetMainModuleNull(bool null);
+
+// The Documents folder SHGetFolderPathA gives the plugin (a native path), or its failure.
+void SetDocumentsFolder(const std::string& folder);
+void FailDocumentsFolder(std::int32_t result, std::uint32_t lastError);
+// Windows only: let the plugin ask the real SHGetFolderPathA.
+void UseSystemDocumentsFolder();
+
+struct MessageBoxShown {
+    std::string text;
+    std::string caption;
+    unsigned type;
+};
+// Every installation-error box the plugin showed, in order. The handler, if set, runs at the
+// moment the box is shown.
+std::vector<MessageBoxShown> MessageBoxes();
+void OnMessageBox(std::function<void(const MessageBoxShown&)> handler);
+
+// Called by the script extender right after it loaded the plugin library for real.
+void AttachToPlugin(void* module);
+
+}  // namespace sim::platform

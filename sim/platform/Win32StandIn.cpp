@@ -1,0 +1,200 @@
+// Linux: the Windows calls the plugin makes, answered from what the simulated game set up.
+
+#include "Win32StandIn.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "IniReader.h"
+#include "PlatformControl.h"
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    void* mainModule = nullptr;
+    bool mainModuleNull = false;
+    std::string documents;
+    bool documentsFail = false;
+    std::int32_t documentsResult = 0;
+    std::uint32_t documentsLastError = 0;
+    std::vector<sim::platform::MessageBoxShown> boxes;
+    std::function<void(const sim::platform::MessageBoxShown&)> onBox;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+thread_local DWORD lastError = 0;
+
+constexpr DWORD kErrorAccessDenied = 5;
+constexpr DWORD kErrorSharingViolation = 32;
+
+}  // namespace
+
+std::string StandInNativePath(const char* path) {
+    std::string native(path == nullptr ? "" : path);
+    for (char& c : native) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return native;
+}
+
+HMODULE GetModuleHandleA(const char* moduleName) {
+    if (moduleName != nullptr) {
+        return nullptr;  // only the main module is simulated
+    }
+    std::lock_guard lock(state().mutex);
+    return state().mainModuleNull ? nullptr : state().mainModule;
+}
+
+int MessageBoxA(HWND /*owner*/, const char* text, const char* caption, UINT type) {
+    sim::platform::MessageBoxShown box{text ? text : "", caption ? caption : "", type};
+    std::fprintf(stderr, "[message box] %s: %s\n", box.caption.c_str(), box.text.c_str());
+    std::function<void(const sim::platform::MessageBoxShown&)> handler;
+    {
+        std::lock_guard lock(state().mutex);
+        state().boxes.push_back(box);
+        handler = state().onBox;
+    }
+    if (handler) {
+        handler(box);
+    }
+    return 1;  // IDOK
+}
+
+HRESULT SHGetFolderPathA(HWND /*owner*/, int folder, HANDLE /*token*/, DWORD /*flags*/,
+                         char* path) {
+    std::string documents;
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().documentsFail) {
+            lastError = state().documentsLastError;
+            return state().documentsResult;
+        }
+        documents = state().documents;
+    }
+    if ((folder & 0xFF) != CSIDL_PERSONAL || documents.empty()) {
+        lastError = 2;  // ERROR_FILE_NOT_FOUND
+        return static_cast<HRESULT>(0x80070002);
+    }
+    if ((folder & CSIDL_FLAG_CREATE) != 0) {
+        mkdir(documents.c_str(), 0755);
+    }
+    const std::size_t length = documents.size() < MAX_PATH - 1 ? documents.size() : MAX_PATH - 1;
+    std::memcpy(path, documents.data(), length);
+    path[length] = '\0';
+    return 0;
+}
+
+DWORD GetLastError() { return lastError; }
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultText,
+                               char* out, DWORD size, const char* fileName) {
+    if (out == nullptr || size == 0) {
+        return 0;
+    }
+    std::string text = defaultText ? defaultText : "";
+    std::ifstream file(StandInNativePath(fileName), std::ios::binary);
+    if (file && section != nullptr && key != nullptr) {
+        std::ostringstream contents;
+        contents << file.rdbuf();
+        if (auto value = sim::platform::FindIniValue(contents.str(), section, key)) {
+            text = std::move(*value);
+        }
+    }
+    const std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+    return static_cast<DWORD>(length);
+}
+
+int _mkdir(const char* path) { return mkdir(StandInNativePath(path).c_str(), 0755); }
+
+std::FILE* _fsopen(const char* path, const char* mode, int shareFlag) {
+    const std::string native = StandInNativePath(path);
+    const bool write = std::strpbrk(mode, "wa+") != nullptr;
+    int flags = write ? (std::strchr(mode, '+') ? O_RDWR : O_WRONLY) | O_CREAT : O_RDONLY;
+    if (std::strchr(mode, 'a')) {
+        flags |= O_APPEND;
+    }
+    const int fd = open(native.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        lastError = kErrorAccessDenied;
+        return nullptr;
+    }
+    if (write) {
+        // A writer that denies writers needs the file to itself; any writer is refused while one
+        // that denies writers holds it.
+        const bool denyWriters = shareFlag == _SH_DENYWR || shareFlag == _SH_DENYRW;
+        if (flock(fd, (denyWriters ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            close(fd);
+            lastError = kErrorSharingViolation;
+            errno = EACCES;
+            return nullptr;
+        }
+        if (std::strchr(mode, 'w') && ftruncate(fd, 0) != 0) {
+            close(fd);
+            return nullptr;
+        }
+    }
+    std::FILE* const stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        close(fd);
+    }
+    return stream;
+}
+
+namespace sim::platform {
+
+void SetMainModule(void* imageBase) {
+    std::lock_guard lock(state().mutex);
+    state().mainModule = imageBase;
+}
+
+void SetMainModuleNull(bool null) {
+    std::lock_guard lock(state().mutex);
+    state().mainModuleNull = null;
+}
+
+void SetDocumentsFolder(const std::string& folder) {
+    std::lock_guard lock(state().mutex);
+    state().documents = folder;
+    state().documentsFail = false;
+}
+
+void FailDocumentsFolder(std::int32_t result, std::uint32_t lastErrorCode) {
+    std::lock_guard lock(state().mutex);
+    state().documentsFail = true;
+    state().documentsResult = result;
+    state().documentsLastError = lastErrorCode;
+}
+
+void UseSystemDocumentsFolder() {}
+
+std::vector<MessageBoxShown> MessageBoxes() {
+    std::lock_guard lock(state().mutex);
+    return state().boxes;
+}
+
+void OnMessageBox(std::function<void(const MessageBoxShown&)> handler) {
+    std::lock_guard lock(state().mutex);
+    state().onBox = std::move(handler);
+}
+
+void AttachToPlugin(void* /*module*/) {}
+
+}  // namespace sim::platform

@@ -1,0 +1,322 @@
+#include "ScriptExtender.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "PlatformControl.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <elf.h>
+#include <unistd.h>
+#endif
+
+namespace sim {
+
+namespace {
+
+constexpr const char* kVersionExport = "SFSEPlugin_Version";
+constexpr const char* kLoadExport = "SFSEPlugin_Load";
+constexpr sfse::PluginHandle kPluginHandle = 1;  // 0 is the extender itself
+
+std::string RuntimeText(std::uint32_t runtime) {
+    return std::to_string(runtime >> 24 & 0xFF) + "." + std::to_string(runtime >> 16 & 0xFF) + "." +
+           std::to_string(runtime >> 4 & 0xFFF);
+}
+
+#if defined(_WIN32)
+// Maps the DLL as an image resource, so that none of its code runs, and finds the export through
+// the export table of that mapping.
+VersionRecordRead ReadFromImage(const std::string& path) {
+    HMODULE const mapping = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (mapping == nullptr) {
+        return {std::nullopt, "cannot map " + path + " (error " + std::to_string(GetLastError()) + ")"};
+    }
+    VersionRecordRead read;
+    const auto* base =
+        reinterpret_cast<const std::uint8_t*>(reinterpret_cast<std::uintptr_t>(mapping) & ~std::uintptr_t{3});
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    if (nt->FileHeader.Machine != IMAGE_FILE_MACHINE_AMD64 ||
+        nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        read.error = "not a 64-bit plugin";
+    } else {
+        const auto* optional = reinterpret_cast<const IMAGE_OPTIONAL_HEADER64*>(&nt->OptionalHeader);
+        const IMAGE_DATA_DIRECTORY& directory =
+            optional->DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        read.error = std::string("no export ") + kVersionExport;
+        if (directory.VirtualAddress != 0) {
+            const auto* exports =
+                reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+            const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+            const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+            const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+            for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+                if (std::strcmp(reinterpret_cast<const char*>(base + names[i]), kVersionExport) == 0) {
+                    sfse::PluginVersionData record;
+                    std::memcpy(&record, base + functions[ordinals[i]], sizeof record);
+                    read.record = record;
+                    read.error.clear();
+                }
+            }
+        }
+    }
+    FreeLibrary(mapping);
+    return read;
+}
+#else
+// Finds the export in the ELF file's dynamic symbol table and copies its bytes out of the file.
+VersionRecordRead ReadFromImage(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {std::nullopt, "cannot open " + path};
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto at = [&](std::size_t offset, std::size_t size) {
+        return offset <= bytes.size() && size <= bytes.size() - offset ? bytes.data() + offset
+                                                                       : nullptr;
+    };
+    Elf64_Ehdr header;
+    if (at(0, sizeof header) == nullptr || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0) {
+        return {std::nullopt, "not a plugin library"};
+    }
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_machine != EM_X86_64) {
+        return {std::nullopt, "not a 64-bit plugin"};
+    }
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const char* const entry = at(header.e_shoff + i * sizeof(Elf64_Shdr), sizeof(Elf64_Shdr));
+        if (entry == nullptr) {
+            return {std::nullopt, "damaged section table"};
+        }
+        std::memcpy(&sections[i], entry, sizeof(Elf64_Shdr));
+    }
+    for (const Elf64_Shdr& table : sections) {
+        if (table.sh_type != SHT_DYNSYM || table.sh_link >= sections.size()) {
+            continue;
+        }
+        const Elf64_Shdr& strings = sections[table.sh_link];
+        for (std::size_t offset = 0; offset + sizeof(Elf64_Sym) <= table.sh_size;
+             offset += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            const char* const entry = at(table.sh_offset + offset, sizeof symbol);
+            if (entry == nullptr) {
+                break;
+            }
+            std::memcpy(&symbol, entry, sizeof symbol);
+            const char* const name = at(strings.sh_offset + symbol.st_name, 1);
+            if (name == nullptr || std::strcmp(name, kVersionExport) != 0 ||
+                symbol.st_shndx == SHN_UNDEF || symbol.st_shndx >= sections.size()) {
+                continue;
+            }
+            const Elf64_Shdr& holder = sections[symbol.st_shndx];
+            if (holder.sh_type == SHT_NOBITS) {
+                return {std::nullopt, std::string(kVersionExport) + " is not in the file's data"};
+            }
+            sfse::PluginVersionData record;
+            const char* const data =
+                at(holder.sh_offset + (symbol.st_value - holder.sh_addr), sizeof record);
+            if (data == nullptr || symbol.st_size < sizeof record) {
+                return {std::nullopt, std::string(kVersionExport) + " is too short"};
+            }
+            std::memcpy(&record, data, sizeof record);
+            return {record, {}};
+        }
+    }
+    return {std::nullopt, std::string("no export ") + kVersionExport};
+}
+#endif
+
+void* OpenLibrary(const std::string& path, std::string* error) {
+#if defined(_WIN32)
+    HMODULE const module = LoadLibraryA(path.c_str());
+    if (module == nullptr) {
+        *error = "LoadLibrary failed (error " + std::to_string(GetLastError()) + ")";
+    }
+    return module;
+#else
+    void* const module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        *error = dlerror();
+    }
+    return module;
+#endif
+}
+
+void* FindExport(void* module, const char* name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+#else
+    return dlsym(module, name);
+#endif
+}
+
+void CloseLibrary(void* module) {
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(module));
+#else
+    dlclose(module);
+#endif
+}
+
+}  // namespace
+
+VersionRecordRead ReadVersionRecord(const std::string& path) { return ReadFromImage(path); }
+
+std::string PluginBesideProgram() {
+#if defined(_WIN32)
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string path(program);
+    return path.substr(0, path.find_last_of("\\/") + 1) + "Holvane.dll";
+#else
+    char program[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    std::string path(program, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return path.substr(0, path.find_last_of('/') + 1) + "Holvane.so";
+#endif
+}
+
+std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime) {
+    if (record.format != sfse::PluginVersionData::kFormat) {
+        return "disabled, version record format " + std::to_string(record.format) +
+               " is not supported (expected 1)";
+    }
+    if (record.name[0] == '\0') {
+        return "disabled, the version record has no name";
+    }
+    if (record.addressIndependence == 0 && record.structureIndependence == 0) {
+        for (const std::uint32_t compatible : record.compatibleRuntimes) {
+            if (compatible == 0) {
+                break;
+            }
+            if (compatible == runtime) {
+                return {};
+            }
+        }
+        return "disabled, incompatible with current version of the game (runtime " +
+               RuntimeText(runtime) + " is not among the plugin's runtimes)";
+    }
+    return {};
+}
+
+ScriptExtender* ScriptExtender::current_ = nullptr;
+
+ScriptExtender::ScriptExtender() {
+    current_ = this;
+    interface_.extenderVersion = sfse::PackVersion(0, 2, 17, 0);
+    interface_.runtimeVersion = kGameRuntime;
+    interface_.QueryInterface = &ScriptExtender::QueryInterface;
+    interface_.GetPluginHandle = &ScriptExtender::GetPluginHandle;
+    messaging_.interfaceVersion = 1;
+    messaging_.RegisterListener = &ScriptExtender::RegisterListener;
+}
+
+ScriptExtender::~ScriptExtender() {
+    // The plugin stays loaded until the process ends, as in the game.
+    if (current_ == this) {
+        current_ = nullptr;
+    }
+}
+
+bool ScriptExtender::Open(const std::string& path) {
+    path_ = path;
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) {
+        error_ = "plugin not found: " + path;
+        log_.push_back(error_);
+        return false;
+    }
+    const VersionRecordRead read = ReadVersionRecord(path);
+    if (!read.record) {
+        error_ = path + ": " + read.error;
+        log_.push_back(error_);
+        return false;
+    }
+    record_ = *read.record;
+    if (const std::string refusal = RefusalOf(record_, kGameRuntime); !refusal.empty()) {
+        error_ = path + ": " + refusal;
+        log_.push_back(error_);
+        return false;
+    }
+    module_ = OpenLibrary(path, &error_);
+    if (module_ == nullptr) {
+        error_ = path + ": " + error_;
+        log_.push_back(error_);
+        return false;
+    }
+    platform::AttachToPlugin(module_);
+    log_.push_back("loaded " + path + " as plugin 1");
+    return true;
+}
+
+bool ScriptExtender::CallLoadEntry() {
+    using LoadEntry = bool (*)(const sfse::Interface*);
+    const auto load = reinterpret_cast<LoadEntry>(FindExport(module_, kLoadExport));
+    if (load == nullptr) {
+        error_ = path_ + ": no export " + kLoadExport;
+        log_.push_back(error_);
+        return false;
+    }
+    if (!load(&interface_)) {
+        error_ = path_ + ": reported as incompatible during load";
+        log_.push_back(error_);
+        // Listeners of an unloaded plugin would point nowhere.
+        std::erase_if(listeners_, [](const Listener& l) { return l.handle == kPluginHandle; });
+        CloseLibrary(module_);
+        module_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void* ScriptExtender::Export(const char* name) const {
+    return module_ == nullptr ? nullptr : FindExport(module_, name);
+}
+
+void ScriptExtender::Send(std::uint32_t type) {
+    log_.push_back("message " + std::to_string(type));
+    for (const Listener& listener : std::vector<Listener>(listeners_)) {
+        if (listener.sender == "SFSE") {
+            sfse::Message message{"SFSE", type, 0, nullptr};
+            listener.listener(&message);
+        }
+    }
+}
+
+void ScriptExtender::SendPostLoad() {
+    Send(sfse::kPostLoad);
+    Send(sfse::kPostPostLoad);
+}
+
+void ScriptExtender::SendDataLoaded() {
+    Send(sfse::kPostDataLoad);
+    Send(sfse::kPostPostDataLoad);
+}
+
+void* ScriptExtender::QueryInterface(std::uint32_t id) {
+    if (current_ == nullptr || id != sfse::kInterfaceMessaging || current_->withholdMessaging_) {
+        return nullptr;
+    }
+    return &current_->messaging_;
+}
+
+sfse::PluginHandle ScriptExtender::GetPluginHandle() { return kPluginHandle; }
+
+bool ScriptExtender::RegisterListener(sfse::PluginHandle handle, const char* sender,
+                                      sfse::MessageListener listener) {
+    if (current_ == nullptr || sender == nullptr || listener == nullptr) {
+        return false;
+    }
+    current_->listeners_.push_back({handle, sender, listener});
+    current_->log_.push_back("plugin " + std::to_string(handle) + " listens to " + sender);
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+// The simulated script extender: loads a plugin binary as the real one does and talks to it only
+// through its exports and the interface records.
+//
+//   1. Reads SFSEPlugin_Version out of the file without running any of the plugin's code.
+//   2. Refuses a record whose format is not 1, whose name is empty, or which does not list the
+//      running game's runtime (1.14.74).
+//   3. Loads the library for real and calls SFSEPlugin_Load with its interface record; a false
+//      result unloads it again.
+//   4. Delivers its messages to the listeners the plugin registered.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/SFSEInterface.h"
+
+namespace sim {
+
+// The runtime the simulated game reports.
+inline constexpr std::uint32_t kGameRuntime = sfse::PackVersion(1, 14, 74, 0);
+
+// The version record as the file holds it, or why it could not be read.
+struct VersionRecordRead {
+    std::optional<sfse::PluginVersionData> record;
+    std::string error;
+};
+VersionRecordRead ReadVersionRecord(const std::string& path);
+
+// The plugin binary beside the running program: Holvane.dll on Windows, Holvane.so on Linux.
+std::string PluginBesideProgram();
+
+// Why the loader refuses a record, or empty when it accepts it.
+std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime);
+
+class ScriptExtender {
+public:
+    struct Listener {
+        sfse::PluginHandle handle;
+        std::string sender;
+        sfse::MessageListener listener;
+    };
+
+    ScriptExtender();
+    ~ScriptExtender();
+    ScriptExtender(const ScriptExtender&) = delete;
+    ScriptExtender& operator=(const ScriptExtender&) = delete;
+
+    // Steps 1 to 3 short of the load entry. False, with Error() saying why, when the file is
+    // missing, unreadable or refused.
+    bool Open(const std::string& path);
+    // Step 3: SFSEPlugin_Load. Its result; on false the library is unloaded.
+    bool CallLoadEntry();
+    // Open, then the load entry; true when the plugin is running.
+    bool Load(const std::string& path) { return Open(path) && CallLoadEntry(); }
+
+    // Delivers a message of the sender "SFSE" to every listener registered for it.
+    void Send(std::uint32_t type);
+    // What the extender sends after every plugin has loaded: post-load, post-post-load.
+    void SendPostLoad();
+    // What it sends once the game has loaded its data: post-data-load, post-post-data-load.
+    void SendDataLoaded();
+
+    // Answers QueryInterface(1) with null instead of the messaging interface.
+    void WithholdMessaging(bool withhold) { withholdMessaging_ = withhold; }
+
+    const std::string& Error() const { return error_; }
+    const sfse::PluginVersionData& Record() const { return record_; }
+    const std::vector<Listener>& Listeners() const { return listeners_; }
+    // The extender's own log: what it loaded, refused and sent.
+    const std::vector<std::string>& Log() const { return log_; }
+    void* Module() const { return module_; }
+    void* Export(const char* name) const;
+
+private:
+    static void* QueryInterface(std::uint32_t id);
+    static sfse::PluginHandle GetPluginHandle();
+    static bool RegisterListener(sfse::PluginHandle handle, const char* sender,
+                                 sfse::MessageListener listener);
+
+    static ScriptExtender* current_;
+    std::string path_;
+    std::string error_;
+    sfse::PluginVersionData record_{};
+    void* module_ = nullptr;
+    bool withholdMessaging_ = false;
+    std::vector<Listener> listeners_;
+    std::vector<std::string> log_;
+    sfse::Interface interface_{};
+    sfse::MessagingInterface messaging_{};
+};
+
+}  // namespace sim
