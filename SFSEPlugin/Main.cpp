@@ -87,9 +87,9 @@ void SFSEPlugin_HandleOnPostDataLoad(sfse::Message* message) {
     }
 
     // Each source is fetched right before its own attachment.
-    bool attached = Attach(host::GetFirstThirdPersonSwitchSource(),
-                           &timing::firstThirdPersonSwitchSink,
-                           "FirstThirdPersonSwitch event source is nullptr");
+    bool attached =
+        Attach(host::GetFirstThirdPersonSwitchSource(), &timing::firstThirdPersonSwitchSink,
+               "FirstThirdPersonSwitch event source is nullptr");
     attached &= Attach(host::GetPlayerSetWeaponStateSource(), &timing::playerSetWeaponStateSink,
                        "PlayerSetWeaponState event source is nullptr");
     attached &= Attach(host::GetSaveLoadSource(), &timing::saveLoadSink,
@@ -116,8 +116,8 @@ HOLVANE_EXPORT bool SFSEPlugin_Load(const sfse::Interface* sfse) {
         return false;
     }
 
-    const auto* messaging =
-        static_cast<const sfse::MessagingInterface*>(sfse->QueryInterface(sfse::kInterfaceMessaging));
+    const auto* messaging = static_cast<const sfse::MessagingInterface*>(
+        sfse->QueryInterface(sfse::kInterfaceMessaging));
     if (messaging == nullptr) {
         LOG_ERROR("messaging interface couldn't be acquired, shutting down");
         return false;

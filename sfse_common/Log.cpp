@@ -39,9 +39,10 @@ std::FILE* OpenLogRelativeToDocuments(const char* relativePath) {
     const std::size_t folderLength = strnlen(path, sizeof path);
     const std::size_t relativeLength = std::strlen(relativePath);
     if (folderLength + relativeLength >= sizeof path) {
-        std::printf("The log path is longer than %d characters; the log goes to standard output "
-                    "only\n",
-                    MAX_PATH - 1);
+        std::printf(
+            "The log path is longer than %d characters; the log goes to standard output "
+            "only\n",
+            MAX_PATH - 1);
         return nullptr;
     }
     std::memcpy(path + folderLength, relativePath, relativeLength + 1);

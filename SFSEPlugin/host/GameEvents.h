@@ -28,12 +28,12 @@ class BSTEventSource;
 namespace BSTEventDetail {
 
 class SinkBase {
-public:
+  public:
     // Slot 0: where MSVC puts the scalar deleting destructor. The sinks are static objects that
     // the game never deletes, so there is nothing to do.
     virtual void* ScalarDeletingDestructor(std::uint32_t /*flags*/) { return this; }
 
-protected:
+  protected:
     SinkBase() = default;
     ~SinkBase() = default;
 };
@@ -42,14 +42,14 @@ protected:
 
 template <class Event>
 class BSTEventSink : public BSTEventDetail::SinkBase {
-public:
+  public:
     // Slot 1: called by the event source for each event.
     virtual BSEventNotifyControl ProcessEvent(const Event& /*event*/,
                                               BSTEventSource<Event>* /*source*/) {
         return BSEventNotifyControl::kContinue;
     }
 
-protected:
+  protected:
     BSTEventSink() = default;
     ~BSTEventSink() = default;
 };

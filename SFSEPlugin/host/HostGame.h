@@ -23,11 +23,11 @@ struct HostString {
 static_assert(sizeof(HostString) == 0x08);
 
 struct GameSetting {
-    void* vtable;          // 00
-    float value;           // 08 the value, written by a plain store
-    std::uint32_t pad0C;   // 0C
-    std::uint64_t pad10;   // 10
-    const char* name;      // 18 C string, or null; its first letter tells the type
+    void* vtable;         // 00
+    float value;          // 08 the value, written by a plain store
+    std::uint32_t pad0C;  // 0C
+    std::uint64_t pad10;  // 10
+    const char* name;     // 18 C string, or null; its first letter tells the type
 };
 static_assert(offsetof(GameSetting, value) == 0x08);
 static_assert(offsetof(GameSetting, name) == 0x18);
@@ -126,12 +126,18 @@ extern MakeHostStringFn* const fixedMakeHostString;
 extern ReleaseHostStringFn* const fixedReleaseHostString;
 extern SettingCollection* const* const fixedSettingCollectionCell;
 
-inline Form* FindFormById(std::uint32_t formId) { return fixedFindFormById(formId); }
+inline Form* FindFormById(std::uint32_t formId) {
+    return fixedFindFormById(formId);
+}
 inline void MakeHostString(HostString* handle, const char* text) {
     fixedMakeHostString(handle, text, 0);
 }
-inline void ReleaseHostString(HostString* handle) { fixedReleaseHostString(handle); }
-inline SettingCollection* SettingCollectionSingleton() { return *fixedSettingCollectionCell; }
+inline void ReleaseHostString(HostString* handle) {
+    fixedReleaseHostString(handle);
+}
+inline SettingCollection* SettingCollectionSingleton() {
+    return *fixedSettingCollectionCell;
+}
 
 inline GameSetting* FindGameSetting(SettingCollection* collection, const char* name) {
     return Resolve(offsets::FindGameSetting)(collection, name);
@@ -142,7 +148,9 @@ inline GameSetting* FindSettingByHostString(HostString* name) {
 inline PlayerCharacter* PlayerCharacterSingleton() {
     return Read(offsets::PlayerCharacterSingleton);
 }
-inline UI* UISingleton() { return Read(offsets::UISingleton); }
+inline UI* UISingleton() {
+    return Read(offsets::UISingleton);
+}
 inline std::uint32_t TestWeaponKeyword(PlayerCharacter* actor, Form* keyword) {
     return Resolve(offsets::TestWeaponKeyword)(actor, keyword);
 }
@@ -166,12 +174,14 @@ inline EventSource* GetFirstThirdPersonSwitchSource() {
 inline EventSource* GetPlayerSetWeaponStateSource() {
     return Resolve(offsets::GetPlayerSetWeaponStateSource)();
 }
-inline EventSource* GetSaveLoadSource() { return Resolve(offsets::GetSaveLoadSource)(); }
+inline EventSource* GetSaveLoadSource() {
+    return Resolve(offsets::GetSaveLoadSource)();
+}
 
 // Holds a host string for one scope: made from a C string (left empty for null), given back
 // when the scope ends, exceptions included.
 class ScopedHostString {
-public:
+  public:
     explicit ScopedHostString(const char* text) : string_{0} {
         if (text != nullptr) {
             MakeHostString(&string_, text);
@@ -187,7 +197,7 @@ public:
 
     HostString* get() { return &string_; }
 
-private:
+  private:
     HostString string_;
 };
 

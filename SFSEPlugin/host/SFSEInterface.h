@@ -15,8 +15,12 @@ constexpr std::uint32_t PackVersion(std::uint32_t major, std::uint32_t minor, st
                                     std::uint32_t sub) {
     return (major & 0xFF) << 24 | (minor & 0xFF) << 16 | (build & 0xFFF) << 4 | (sub & 0xF);
 }
-constexpr std::uint32_t VersionMajor(std::uint32_t v) { return v >> 24 & 0xFF; }
-constexpr std::uint32_t VersionMinor(std::uint32_t v) { return v >> 16 & 0xFF; }
+constexpr std::uint32_t VersionMajor(std::uint32_t v) {
+    return v >> 24 & 0xFF;
+}
+constexpr std::uint32_t VersionMinor(std::uint32_t v) {
+    return v >> 16 & 0xFF;
+}
 
 // Exported as data under the name SFSEPlugin_Version. The loader maps the plugin as an image
 // resource and copies this record before any code of the plugin runs, so it must be complete in
@@ -73,11 +77,11 @@ enum InterfaceId : std::uint32_t {
 
 // Handed to SFSEPlugin_Load; valid only during that call.
 struct Interface {
-    std::uint32_t extenderVersion;                     // 00 packed script extender version
-    std::uint32_t runtimeVersion;                      // 04 packed game runtime
-    std::uint64_t reserved08;                          // 08 not used by this plugin
-    void* (*QueryInterface)(std::uint32_t id);         // 10 interface record for an InterfaceId
-    PluginHandle (*GetPluginHandle)();                 // 18 the calling plugin's handle
+    std::uint32_t extenderVersion;              // 00 packed script extender version
+    std::uint32_t runtimeVersion;               // 04 packed game runtime
+    std::uint64_t reserved08;                   // 08 not used by this plugin
+    void* (*QueryInterface)(std::uint32_t id);  // 10 interface record for an InterfaceId
+    PluginHandle (*GetPluginHandle)();          // 18 the calling plugin's handle
 };
 static_assert(offsetof(Interface, QueryInterface) == 0x10);
 static_assert(offsetof(Interface, GetPluginHandle) == 0x18);

@@ -29,8 +29,8 @@ constexpr std::string_view kLevelTags[] = {
 }  // namespace
 
 void OpenPluginLog() {
-    logFile = sfse_common::OpenLogRelativeToDocuments("\\My Games\\Starfield\\SFSE\\Logs\\" HOLVANE_DISPLAY_NAME
-                                                      ".log");
+    logFile = sfse_common::OpenLogRelativeToDocuments(
+        "\\My Games\\Starfield\\SFSE\\Logs\\" HOLVANE_DISPLAY_NAME ".log");
 }
 
 void LineBuffer::Append(std::string_view text) {
@@ -44,8 +44,8 @@ void LineBuffer::Append(std::string_view text) {
 void LineBuffer::Append(float value) {
     // Fixed notation, six decimals, exactly as "%f"; the largest float needs 46 characters.
     char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value,
-                                      std::chars_format::fixed, 6);
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
     Append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
@@ -63,9 +63,12 @@ void LineBuffer::Append(std::uint32_t value) {
 
 Timestamp MakeTimestamp() {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;  // 100 ns
-    const std::int64_t ticks =
+    return FormatTimestamp(
         std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+            .count());
+}
+
+Timestamp FormatTimestamp(std::int64_t ticks) {
     const std::int64_t seconds = ticks / 10'000'000;
     const auto milliseconds = static_cast<unsigned>(ticks / 10'000 - seconds * 1000);
 

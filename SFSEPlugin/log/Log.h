@@ -20,7 +20,9 @@ enum class Level { kInfo, kWarning, kError };
 // 1 at load: Log calls write only while it is exactly 1. Set by the settings reload.
 extern std::atomic<std::uint8_t> loggingFlag;
 
-inline bool IsOn() { return loggingFlag.load(std::memory_order_relaxed) == 1; }
+inline bool IsOn() {
+    return loggingFlag.load(std::memory_order_relaxed) == 1;
+}
 
 // Opens "My Games\Starfield\SFSE\Logs\<display name>.log" under Documents, emptying it. Called
 // once, by SFSEPlugin_Load, before the first Log call. Without a file, lines reach standard
@@ -30,7 +32,7 @@ void OpenPluginLog();
 // One line: the text, then a newline and a terminating zero, all within kCapacity bytes. Text
 // beyond that is cut off; the newline and the terminator always fit.
 class LineBuffer {
-public:
+  public:
     static constexpr std::size_t kCapacity = 8192;
 
     void Append(std::string_view text);
@@ -41,7 +43,7 @@ public:
 
     std::string_view Text() const { return {text_, length_}; }
 
-private:
+  private:
     friend void WriteFinished(LineBuffer& line);
     char text_[kCapacity];
     std::size_t length_ = 0;
@@ -52,6 +54,8 @@ struct Timestamp {
     char text[40];
 };
 Timestamp MakeTimestamp();
+// The same for a count of 100-nanosecond ticks since 1970-01-01 00:00:00 UTC.
+Timestamp FormatTimestamp(std::int64_t ticks);
 
 // "Main" for ".../SFSEPlugin/Main.cpp" or "sfse\SFSEPlugin\Main": no folders, no extension.
 std::string_view SourceFileName(std::string_view path);
@@ -78,11 +82,11 @@ void Write(Level level, const char* function, const char* file, unsigned lineNum
 
 // Log calls. The message is one or more pieces (text, a float, an integer) put together only
 // while logging is on.
-#define HOLVANE_LOG(level, ...)                                                          \
-    do {                                                                                 \
-        if (::logging::IsOn()) {                                                         \
-            ::logging::Write(level, __func__, __FILE__, __LINE__, __VA_ARGS__);          \
-        }                                                                                \
+#define HOLVANE_LOG(level, ...)                                                 \
+    do {                                                                        \
+        if (::logging::IsOn()) {                                                \
+            ::logging::Write(level, __func__, __FILE__, __LINE__, __VA_ARGS__); \
+        }                                                                       \
     } while (false)
 #define LOG_INFO(...) HOLVANE_LOG(::logging::Level::kInfo, __VA_ARGS__)
 #define LOG_WARNING(...) HOLVANE_LOG(::logging::Level::kWarning, __VA_ARGS__)

@@ -47,7 +47,9 @@ bool ComposePath(std::string_view name, std::string_view folder, IniPath* path) 
     return true;
 }
 
-std::string ReadSetting(std::string_view key) { return ReadIniValue(kBaseName, kSection, key, {}); }
+std::string ReadSetting(std::string_view key) {
+    return ReadIniValue(kBaseName, kSection, key, {});
+}
 
 }  // namespace
 
@@ -122,16 +124,18 @@ void ReloadSettings() {
             if (entry == TimeEntry::kConverted) {
                 fFirstPersonMeleeGunLowerTime.store(seconds, std::memory_order_relaxed);
                 if (seconds < kFirstPersonMeleeMinimum) {
-                    LOG_WARNING("fFirstPersonMeleeGunLowerTime is set to ", seconds,
-                                " in the INI. Minimum value is 2.00f. Ignoring setting and will use "
-                                "value 2.00f.");
+                    LOG_WARNING(
+                        "fFirstPersonMeleeGunLowerTime is set to ", seconds,
+                        " in the INI. Minimum value is 2.00f. Ignoring setting and will use "
+                        "value 2.00f.");
                     fFirstPersonMeleeGunLowerTime.store(kFirstPersonMeleeMinimum,
                                                         std::memory_order_relaxed);
                 }
             } else {
                 if (entry == TimeEntry::kConversionFailed) {
-                    LOG_ERROR("std::stof exception at fFirstPersonMeleeGunLowerTime for input string: ",
-                              text);
+                    LOG_ERROR(
+                        "std::stof exception at fFirstPersonMeleeGunLowerTime for input string: ",
+                        text);
                 }
                 fFirstPersonMeleeGunLowerTime.store(kFirstPersonMeleeDefault,
                                                     std::memory_order_relaxed);

@@ -11,19 +11,20 @@ namespace timing {
 
 class FirstThirdPersonSwitchEventHolvaneClass final
     : public BSTEventSink<FirstThirdPersonSwitch::Event> {
-public:
-    BSEventNotifyControl ProcessEvent(const FirstThirdPersonSwitch::Event& event,
-                                      BSTEventSource<FirstThirdPersonSwitch::Event>* source) override;
+  public:
+    BSEventNotifyControl ProcessEvent(
+        const FirstThirdPersonSwitch::Event& event,
+        BSTEventSource<FirstThirdPersonSwitch::Event>* source) override;
 };
 
 class PlayerSetWeaponStateEventHolvaneClass final : public BSTEventSink<PlayerSetWeaponStateEvent> {
-public:
+  public:
     BSEventNotifyControl ProcessEvent(const PlayerSetWeaponStateEvent& event,
                                       BSTEventSource<PlayerSetWeaponStateEvent>* source) override;
 };
 
 class SaveLoadEventHolvaneClass final : public BSTEventSink<SaveLoadEvent> {
-public:
+  public:
     BSEventNotifyControl ProcessEvent(const SaveLoadEvent& event,
                                       BSTEventSource<SaveLoadEvent>* source) override;
 };

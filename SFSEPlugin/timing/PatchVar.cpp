@@ -50,23 +50,33 @@ std::int32_t SettingTypeOf(const host::GameSetting* setting) {
         return 9;
     }
     switch (name[0]) {
-        case 'b': return 0;
-        case 'c': return 1;
-        case 'h': return 2;
-        case 'i': return 3;
-        case 'u': return 4;
-        case 'f': return 5;
+        case 'b':
+            return 0;
+        case 'c':
+            return 1;
+        case 'h':
+            return 2;
+        case 'i':
+            return 3;
+        case 'u':
+            return 4;
+        case 'f':
+            return 5;
         case 'S':
-        case 's': return 6;
-        case 'r': return 7;
-        case 'a': return 8;
-        default: return 9;
+        case 's':
+            return 6;
+        case 'r':
+            return 7;
+        case 'a':
+            return 8;
+        default:
+            return 9;
     }
 }
 
 std::int32_t PatchVar(bool firstPerson, bool melee) {
     const float newTime =
-        !melee       ? settings::fNonMeleeGunLowerTime.load(std::memory_order_relaxed)
+        !melee        ? settings::fNonMeleeGunLowerTime.load(std::memory_order_relaxed)
         : firstPerson ? settings::fFirstPersonMeleeGunLowerTime.load(std::memory_order_relaxed)
                       : settings::fThirdPersonMeleeGunLowerTime.load(std::memory_order_relaxed);
 
@@ -76,7 +86,8 @@ std::int32_t PatchVar(bool firstPerson, bool melee) {
         return kNotPatched;
     }
     // Other game threads may touch the value too; a relaxed access is still one plain move.
-    const float currentTime = std::atomic_ref<float>(setting->value).load(std::memory_order_relaxed);
+    const float currentTime =
+        std::atomic_ref<float>(setting->value).load(std::memory_order_relaxed);
     if (!UsesUpFirstComparison()) {
         LOG_INFO("sCurrentLowerTime = ", currentTime, " | sTime = ", newTime);
     }

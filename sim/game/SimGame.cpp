@@ -65,8 +65,8 @@ std::uintptr_t MapImage() {
 
 void MakeExecutable(std::uintptr_t address, std::size_t size) {
     const std::uintptr_t page = address & ~std::uintptr_t{0xFFF};
-    mprotect(reinterpret_cast<void*>(page), (address + size - page + 0xFFF) & ~std::uintptr_t{0xFFF},
-             PROT_READ | PROT_EXEC);
+    mprotect(reinterpret_cast<void*>(page),
+             (address + size - page + 0xFFF) & ~std::uintptr_t{0xFFF}, PROT_READ | PROT_EXEC);
 }
 #endif
 
@@ -146,7 +146,9 @@ World& world() {
     return w;
 }
 
-bool Recording() { return world().recording.load(std::memory_order_relaxed); }
+bool Recording() {
+    return world().recording.load(std::memory_order_relaxed);
+}
 
 void RecordCall(std::string call) {
     std::lock_guard lock(world().callsMutex);
@@ -189,7 +191,9 @@ std::string NameOf(const host::HostString* string) {
     return world().names[index];
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 const char* FormName(const host::Form* form) {
     for (std::size_t i = 0; i < kKeywordForms.size(); ++i) {
@@ -308,8 +312,11 @@ std::uint8_t QueryMenuOpen(host::UI* ui, host::HostString* menuName) {
     }
     if (Recording()) {
         const bool ours = ui == reinterpret_cast<host::UI*>(w.ui);
-        RecordCall(std::string("QueryMenuOpen(") + (ours ? "ui" : ui ? "unknown" : "null") + ", " +
-                   Quoted(NameOf(menuName)) + ") -> " + std::to_string(open));
+        RecordCall(std::string("QueryMenuOpen(") +
+                   (ours ? "ui"
+                    : ui ? "unknown"
+                         : "null") +
+                   ", " + Quoted(NameOf(menuName)) + ") -> " + std::to_string(open));
     }
     return open;
 }
@@ -337,8 +344,8 @@ void QueryFirstPerson(float zero, void* null1, void* null2, void* null3, std::ui
                       std::uint32_t zero2, std::uint32_t* firstPerson) {
     const std::uint32_t answer = world().firstPerson.load(std::memory_order_relaxed) ? 1 : 0;
     const bool wellFormed = zero == 0.0f && null1 == nullptr && null2 == nullptr &&
-                            null3 == nullptr && zero1 == 0 && zero2 == 0 && firstPerson != nullptr &&
-                            *firstPerson == 0;
+                            null3 == nullptr && zero1 == 0 && zero2 == 0 &&
+                            firstPerson != nullptr && *firstPerson == 0;
     if (firstPerson != nullptr) {
         *firstPerson = answer;
     }
@@ -351,10 +358,9 @@ void QueryFirstPerson(float zero, void* null1, void* null2, void* null3, std::ui
 host::EventSource* SourceOf(EventType type) {
     const auto index = static_cast<std::size_t>(type);
     World& w = world();
-    host::EventSource* const source =
-        w.sourcePresent[index].load(std::memory_order_relaxed)
-            ? reinterpret_cast<host::EventSource*>(&w.sources[index])
-            : nullptr;
+    host::EventSource* const source = w.sourcePresent[index].load(std::memory_order_relaxed)
+                                          ? reinterpret_cast<host::EventSource*>(&w.sources[index])
+                                          : nullptr;
     if (Recording()) {
         RecordCall(std::string("Get") + EventName(type) + "Source() -> " +
                    (source ? EventName(type) : "null"));
@@ -368,7 +374,9 @@ host::EventSource* GetFirstThirdPersonSwitchSource() {
 host::EventSource* GetPlayerSetWeaponStateSource() {
     return SourceOf(EventType::kPlayerSetWeaponState);
 }
-host::EventSource* GetSaveLoadSource() { return SourceOf(EventType::kSaveLoad); }
+host::EventSource* GetSaveLoadSource() {
+    return SourceOf(EventType::kSaveLoad);
+}
 
 void AttachEventSink(host::EventSource* source, void* sink) {
     World& w = world();
@@ -414,9 +422,12 @@ void UpdateCells() {
 
 const char* EventName(EventType type) {
     switch (type) {
-        case EventType::kFirstThirdPersonSwitch: return "FirstThirdPersonSwitch";
-        case EventType::kPlayerSetWeaponState: return "PlayerSetWeaponState";
-        case EventType::kSaveLoad: return "SaveLoad";
+        case EventType::kFirstThirdPersonSwitch:
+            return "FirstThirdPersonSwitch";
+        case EventType::kPlayerSetWeaponState:
+            return "PlayerSetWeaponState";
+        case EventType::kSaveLoad:
+            return "SaveLoad";
     }
     return "unknown";
 }
@@ -435,12 +446,15 @@ Game::Game() {
     Install(imageBase_, host::offsets::MakeHostString, &sim::MakeHostString, &written);
     Install(imageBase_, host::offsets::ReleaseHostString, &sim::ReleaseHostString, &written);
     Install(imageBase_, host::offsets::FindGameSetting, &sim::FindGameSetting, &written);
-    Install(imageBase_, host::offsets::FindSettingByHostString, &sim::FindSettingByHostString, &written);
+    Install(imageBase_, host::offsets::FindSettingByHostString, &sim::FindSettingByHostString,
+            &written);
     Install(imageBase_, host::offsets::QueryMenuOpen, &sim::QueryMenuOpen, &written);
     Install(imageBase_, host::offsets::TestWeaponKeyword, &sim::TestWeaponKeyword, &written);
     Install(imageBase_, host::offsets::QueryFirstPerson, &sim::QueryFirstPerson, &written);
-    Install(imageBase_, host::offsets::GetFirstThirdPersonSwitchSource, &sim::GetFirstThirdPersonSwitchSource, &written);
-    Install(imageBase_, host::offsets::GetPlayerSetWeaponStateSource, &sim::GetPlayerSetWeaponStateSource, &written);
+    Install(imageBase_, host::offsets::GetFirstThirdPersonSwitchSource,
+            &sim::GetFirstThirdPersonSwitchSource, &written);
+    Install(imageBase_, host::offsets::GetPlayerSetWeaponStateSource,
+            &sim::GetPlayerSetWeaponStateSource, &written);
     Install(imageBase_, host::offsets::GetSaveLoadSource, &sim::GetSaveLoadSource, &written);
     Install(imageBase_, host::offsets::AttachEventSink, &sim::AttachEventSink, &written);
     for (const std::uintptr_t at : written) {
@@ -508,8 +522,12 @@ void Game::SetWeaponKeywords(std::initializer_list<std::uint32_t> formIds) {
     world().weaponKeywords = bits;
 }
 
-void Game::SetFirstPerson(bool firstPerson) { world().firstPerson = firstPerson; }
-bool Game::FirstPerson() const { return world().firstPerson; }
+void Game::SetFirstPerson(bool firstPerson) {
+    world().firstPerson = firstPerson;
+}
+bool Game::FirstPerson() const {
+    return world().firstPerson;
+}
 
 void Game::SetUIPresent(bool present) {
     world().uiPresent = present;
@@ -525,9 +543,15 @@ void Game::SetSettingCollectionPresent(bool present) {
     UpdateCells();
 }
 
-void Game::SetRelaxedWaitTimePlace(SettingPlace place) { world().settingPlace = place; }
-void Game::SetRelaxedWaitTimeName(const char* name) { world().relaxedWaitTime.name = name; }
-void Game::RemoveRelaxedWaitTimeAfter(int lookups) { world().lookupsBeforeRemoval = lookups; }
+void Game::SetRelaxedWaitTimePlace(SettingPlace place) {
+    world().settingPlace = place;
+}
+void Game::SetRelaxedWaitTimeName(const char* name) {
+    world().relaxedWaitTime.name = name;
+}
+void Game::RemoveRelaxedWaitTimeAfter(int lookups) {
+    world().lookupsBeforeRemoval = lookups;
+}
 
 void Game::SetRelaxedWaitTime(float seconds) {
     std::atomic_ref<float>(world().relaxedWaitTime.value).store(seconds);
@@ -564,15 +588,21 @@ void Game::SwitchView() {
     Dispatch(EventType::kFirstThirdPersonSwitch);
 }
 
-void Game::ChangeWeaponState() { Dispatch(EventType::kPlayerSetWeaponState); }
-void Game::LoadSave() { Dispatch(EventType::kSaveLoad); }
+void Game::ChangeWeaponState() {
+    Dispatch(EventType::kPlayerSetWeaponState);
+}
+void Game::LoadSave() {
+    Dispatch(EventType::kSaveLoad);
+}
 
 std::vector<void*> Game::AttachedSinks(EventType type) const {
     std::lock_guard lock(world().sinksMutex);
     return world().sinks[static_cast<std::size_t>(type)];
 }
 
-void Game::SetRecording(bool on) { world().recording = on; }
+void Game::SetRecording(bool on) {
+    world().recording = on;
+}
 
 std::vector<std::string> Game::Calls() const {
     std::lock_guard lock(world().callsMutex);
@@ -584,9 +614,15 @@ void Game::ClearCalls() {
     world().calls.clear();
 }
 
-void Game::Record(std::string call) { RecordCall(std::move(call)); }
+void Game::Record(std::string call) {
+    RecordCall(std::move(call));
+}
 
-int Game::OutstandingHostStrings() const { return world().outstanding; }
-int Game::BadHostStringReleases() const { return world().badReleases; }
+int Game::OutstandingHostStrings() const {
+    return world().outstanding;
+}
+int Game::BadHostStringReleases() const {
+    return world().badReleases;
+}
 
 }  // namespace sim

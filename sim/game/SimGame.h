@@ -23,13 +23,13 @@ enum class EventType { kFirstThirdPersonSwitch, kPlayerSetWeaponState, kSaveLoad
 
 // Where fGunPlayerRelaxedWaitTime can be found.
 enum class SettingPlace {
-    kInCollection,        // FindGameSetting finds it
-    kByHostStringOnly,    // only FindSettingByHostString finds it
-    kMissing,             // neither does
+    kInCollection,      // FindGameSetting finds it
+    kByHostStringOnly,  // only FindSettingByHostString finds it
+    kMissing,           // neither does
 };
 
 class Game {
-public:
+  public:
     // The one game of the process: the image exists from the first call on.
     static Game& Instance();
 
@@ -82,7 +82,7 @@ public:
     int OutstandingHostStrings() const;
     int BadHostStringReleases() const;
 
-private:
+  private:
     Game();
     std::uintptr_t imageBase_ = 0;
 };

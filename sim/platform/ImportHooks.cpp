@@ -59,8 +59,7 @@ int WINAPI HookMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT typ
     return IDOK;
 }
 
-HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags,
-                                    LPSTR path) {
+HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
     std::string documents;
     {
         std::lock_guard lock(state().mutex);
@@ -96,7 +95,8 @@ void PatchImport(HMODULE module, const char* dll, const char* function, void* re
     if (directory.VirtualAddress == 0) {
         return;
     }
-    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+    for (auto* entry =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
          entry->Name != 0; ++entry) {
         if (_stricmp(reinterpret_cast<const char*>(base + entry->Name), dll) != 0) {
             continue;

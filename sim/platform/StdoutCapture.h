@@ -8,7 +8,7 @@
 namespace sim::platform {
 
 class StdoutCapture {
-public:
+  public:
     // Captures into file (created, emptied).
     explicit StdoutCapture(const std::string& file);
     ~StdoutCapture();
@@ -20,7 +20,7 @@ public:
     // The original standard output.
     std::FILE* Out() const { return original_; }
 
-private:
+  private:
     std::string file_;
     int savedFd_ = -1;
     std::FILE* original_ = nullptr;

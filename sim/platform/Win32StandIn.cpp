@@ -100,7 +100,9 @@ HRESULT SHGetFolderPathA(HWND /*owner*/, int folder, HANDLE /*token*/, DWORD /*f
     return 0;
 }
 
-DWORD GetLastError() { return lastError; }
+DWORD GetLastError() {
+    return lastError;
+}
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultText,
                                char* out, DWORD size, const char* fileName) {
@@ -122,7 +124,9 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     return static_cast<DWORD>(length);
 }
 
-int _mkdir(const char* path) { return mkdir(StandInNativePath(path).c_str(), 0755); }
+int _mkdir(const char* path) {
+    return mkdir(StandInNativePath(path).c_str(), 0755);
+}
 
 std::FILE* _fsopen(const char* path, const char* mode, int shareFlag) {
     const std::string native = StandInNativePath(path);

@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDefaultSession = R"(# The built-in session: the game starts, loads its data and a save.
+constexpr const char* kDefaultSession =
+    R"(# The built-in session: the game starts, loads its data and a save.
 load
 post-load
 data-loaded

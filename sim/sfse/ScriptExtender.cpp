@@ -35,18 +35,20 @@ std::string RuntimeText(std::uint32_t runtime) {
 VersionRecordRead ReadFromImage(const std::string& path) {
     HMODULE const mapping = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (mapping == nullptr) {
-        return {std::nullopt, "cannot map " + path + " (error " + std::to_string(GetLastError()) + ")"};
+        return {std::nullopt,
+                "cannot map " + path + " (error " + std::to_string(GetLastError()) + ")"};
     }
     VersionRecordRead read;
-    const auto* base =
-        reinterpret_cast<const std::uint8_t*>(reinterpret_cast<std::uintptr_t>(mapping) & ~std::uintptr_t{3});
+    const auto* base = reinterpret_cast<const std::uint8_t*>(
+        reinterpret_cast<std::uintptr_t>(mapping) & ~std::uintptr_t{3});
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     if (nt->FileHeader.Machine != IMAGE_FILE_MACHINE_AMD64 ||
         nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
         read.error = "not a 64-bit plugin";
     } else {
-        const auto* optional = reinterpret_cast<const IMAGE_OPTIONAL_HEADER64*>(&nt->OptionalHeader);
+        const auto* optional =
+            reinterpret_cast<const IMAGE_OPTIONAL_HEADER64*>(&nt->OptionalHeader);
         const IMAGE_DATA_DIRECTORY& directory =
             optional->DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
         read.error = std::string("no export ") + kVersionExport;
@@ -54,10 +56,13 @@ VersionRecordRead ReadFromImage(const std::string& path) {
             const auto* exports =
                 reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
             const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-            const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
-            const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+            const auto* ordinals =
+                reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+            const auto* functions =
+                reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
             for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
-                if (std::strcmp(reinterpret_cast<const char*>(base + names[i]), kVersionExport) == 0) {
+                if (std::strcmp(reinterpret_cast<const char*>(base + names[i]), kVersionExport) ==
+                    0) {
                     sfse::PluginVersionData record;
                     std::memcpy(&record, base + functions[ordinals[i]], sizeof record);
                     read.record = record;
@@ -76,7 +81,8 @@ VersionRecordRead ReadFromImage(const std::string& path) {
     if (!file) {
         return {std::nullopt, "cannot open " + path};
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     const auto at = [&](std::size_t offset, std::size_t size) {
         return offset <= bytes.size() && size <= bytes.size() - offset ? bytes.data() + offset
                                                                        : nullptr;
@@ -167,7 +173,9 @@ void CloseLibrary(void* module) {
 
 }  // namespace
 
-VersionRecordRead ReadVersionRecord(const std::string& path) { return ReadFromImage(path); }
+VersionRecordRead ReadVersionRecord(const std::string& path) {
+    return ReadFromImage(path);
+}
 
 std::string PluginBesideProgram() {
 #if defined(_WIN32)
@@ -301,13 +309,22 @@ void ScriptExtender::SendDataLoaded() {
 }
 
 void* ScriptExtender::QueryInterface(std::uint32_t id) {
-    if (current_ == nullptr || id != sfse::kInterfaceMessaging || current_->withholdMessaging_) {
+    if (current_ == nullptr) {
+        return nullptr;
+    }
+    current_->log_.push_back("QueryInterface(" + std::to_string(id) + ")");
+    if (id != sfse::kInterfaceMessaging || current_->withholdMessaging_) {
         return nullptr;
     }
     return &current_->messaging_;
 }
 
-sfse::PluginHandle ScriptExtender::GetPluginHandle() { return kPluginHandle; }
+sfse::PluginHandle ScriptExtender::GetPluginHandle() {
+    if (current_ != nullptr) {
+        current_->log_.push_back("GetPluginHandle() -> " + std::to_string(kPluginHandle));
+    }
+    return kPluginHandle;
+}
 
 bool ScriptExtender::RegisterListener(sfse::PluginHandle handle, const char* sender,
                                       sfse::MessageListener listener) {

@@ -35,7 +35,7 @@ std::string PluginBesideProgram();
 std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime);
 
 class ScriptExtender {
-public:
+  public:
     struct Listener {
         sfse::PluginHandle handle;
         std::string sender;
@@ -73,7 +73,7 @@ public:
     void* Module() const { return module_; }
     void* Export(const char* name) const;
 
-private:
+  private:
     static void* QueryInterface(std::uint32_t id);
     static sfse::PluginHandle GetPluginHandle();
     static bool RegisterListener(sfse::PluginHandle handle, const char* sender,

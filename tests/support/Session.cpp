@@ -1,0 +1,127 @@
+#include "Session.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+
+namespace test {
+
+namespace {
+
+fs::path UniqueFolder() {
+    std::random_device random;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return fs::temp_directory_path() /
+           ("holvane-test-" + std::to_string(now) + "-" + std::to_string(random()));
+}
+
+}  // namespace
+
+std::optional<LogLine> ParseLogLine(const std::string& line) {
+    static const std::regex format(
+        R"(^\[(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{5})\] \[SFSE\] \[(info|warning|error)\] \[([^:\]]+):(\d+)\] \[([^\]]+)\] (.*)$)");
+    std::smatch match;
+    if (!std::regex_match(line, match, format)) {
+        return std::nullopt;
+    }
+    return LogLine{match[1], match[2], match[3], static_cast<unsigned>(std::stoul(match[4])),
+                   match[5], match[6]};
+}
+
+std::string MessageOf(const std::string& line) {
+    const auto parsed = ParseLogLine(line);
+    return parsed ? parsed->level + " " + parsed->function + ": " + parsed->message : line;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& contents) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+Session::Session() : root_(UniqueFolder()) {
+    fs::create_directories(GameFolder() / "Data" / "SFSE" / "Plugins");
+    fs::create_directories(Documents());
+    previousFolder_ = fs::current_path();
+    fs::current_path(GameFolder());
+    sim::platform::SetDocumentsFolder(Documents().string());
+    sim::platform::SetMainModuleNull(false);
+    game.Reset();
+}
+
+Session::~Session() {
+    std::error_code ignored;
+    fs::current_path(previousFolder_, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+bool Session::Load() {
+    return sfse.Load(sim::PluginBesideProgram());
+}
+
+bool Session::Start() {
+    if (!Load()) {
+        return false;
+    }
+    sfse.SendPostLoad();
+    sfse.SendDataLoaded();
+    return true;
+}
+
+fs::path Session::LogPath() const {
+    return Documents() / "My Games" / "Starfield" / "SFSE" / "Logs" /
+           "Holvane - SFSE Plugin by Dorvesk.log";
+}
+
+fs::path Session::IniPath() const {
+    return GameFolder() / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+}
+
+void Session::WriteIni(const std::string& contents) {
+    WriteFile(IniPath(), contents);
+}
+
+void Session::RemoveIni() {
+    std::error_code ignored;
+    fs::remove(IniPath(), ignored);
+}
+
+std::vector<std::string> Session::LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile(LogPath()));
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Session::Messages() const {
+    std::vector<std::string> messages;
+    for (const std::string& line : LogLines()) {
+        messages.push_back(MessageOf(line));
+    }
+    return messages;
+}
+
+std::vector<std::string> Session::NewMessages() {
+    std::vector<std::string> all = Messages();
+    std::vector<std::string> fresh(
+        all.begin() + static_cast<std::ptrdiff_t>(std::min(seenMessages_, all.size())), all.end());
+    seenMessages_ = all.size();
+    return fresh;
+}
+
+}  // namespace test

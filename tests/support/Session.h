@@ -1,0 +1,72 @@
+// One scenario: a fresh game folder with its own Documents folder, the simulated game reset, and
+// the plugin loaded through the simulated script extender. Each test runs in its own process, so
+// the plugin's process-wide state is fresh too.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PlatformControl.h"
+#include "ScriptExtender.h"
+#include "SimGame.h"
+
+namespace test {
+
+namespace fs = std::filesystem;
+
+// One log line, taken apart.
+struct LogLine {
+    std::string timestamp;  // "2024-05-01 13:45:07.00042"
+    std::string level;      // info, warning, error
+    std::string file;       // source file base name
+    unsigned line = 0;
+    std::string function;
+    std::string message;
+};
+// Null when the line does not have the log's format.
+std::optional<LogLine> ParseLogLine(const std::string& line);
+
+std::string ReadFile(const fs::path& path);
+void WriteFile(const fs::path& path, const std::string& contents);
+
+class Session {
+  public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // SFSEPlugin_Load through the script extender; its result.
+    bool Load();
+    // Load, then every message up to the post-data-load ones: the plugin is installed.
+    bool Start();
+
+    fs::path GameFolder() const { return root_ / "Game"; }
+    fs::path Documents() const { return root_ / "Documents"; }
+    fs::path LogPath() const;
+    fs::path IniPath() const;
+    void WriteIni(const std::string& contents);
+    void RemoveIni();
+
+    // The log file's lines (line ends removed).
+    std::vector<std::string> LogLines() const;
+    // The log's lines as "level Function: message", for comparing with a list.
+    std::vector<std::string> Messages() const;
+    // Messages written since the last call of NewMessages.
+    std::vector<std::string> NewMessages();
+
+    sim::Game& game = sim::Game::Instance();
+    sim::ScriptExtender sfse;
+
+  private:
+    fs::path root_;
+    fs::path previousFolder_;
+    std::size_t seenMessages_ = 0;
+};
+
+// "level Function: message" of a log line, or the line itself when it has another format.
+std::string MessageOf(const std::string& line);
+
+}  // namespace test

@@ -1,0 +1,106 @@
+// The version record as the script extender reads it out of the file, and what the extender does
+// with a record that does not fit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Session.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+std::vector<std::uint8_t> Expected() {
+    std::vector<std::uint8_t> bytes(604, 0);
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    put32(0x000, 1);
+    put32(0x004, 0x02050000);
+    const char name[] = "Holvane - SFSE Plugin by Dorvesk";
+    std::memcpy(&bytes[0x008], name, sizeof name - 1);
+    const char author[] = "Dorvesk";
+    std::memcpy(&bytes[0x108], author, sizeof author - 1);
+    put32(0x210, 0x010E04A0);
+    return bytes;
+}
+
+TEST(VersionRecord, FileHoldsTheRecordByteForByte) {
+    const sim::VersionRecordRead read = sim::ReadVersionRecord(sim::PluginBesideProgram());
+    ASSERT_TRUE(read.record) << read.error;
+    std::vector<std::uint8_t> actual(604);
+    std::memcpy(actual.data(), &*read.record, actual.size());
+    const std::vector<std::uint8_t> expected = Expected();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i], expected[i]) << "byte 0x" << std::hex << i;
+    }
+}
+
+TEST(VersionRecord, LoadedExportMatchesTheFile) {
+    test::Session session;
+    ASSERT_TRUE(session.Load());
+    const void* exported = session.sfse.Export("SFSEPlugin_Version");
+    ASSERT_NE(exported, nullptr);
+    EXPECT_EQ(std::memcmp(exported, Expected().data(), 604), 0);
+}
+
+// A copy of the plugin whose record has one 32-bit field changed.
+std::string PatchedPlugin(const test::fs::path& folder, std::size_t offset, std::uint32_t value) {
+    const std::string original = test::ReadFile(sim::PluginBesideProgram());
+    const std::vector<std::uint8_t> record = Expected();
+    const auto at =
+        std::search(original.begin(), original.end(), record.begin(), record.end(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    EXPECT_NE(at, original.end()) << "record not found in the file";
+    std::string patched = original;
+    const auto position = static_cast<std::size_t>(at - original.begin()) + offset;
+    std::memcpy(&patched[position], &value, sizeof value);
+    const test::fs::path copy = folder / test::fs::path(sim::PluginBesideProgram()).filename();
+    test::WriteFile(copy, patched);
+    return copy.string();
+}
+
+struct Refusal {
+    const char* what;
+    std::size_t offset;
+    std::uint32_t value;
+    const char* reason;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.what;
+}
+
+class VersionRecordRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(VersionRecordRefusal, ExtenderRefusesWithoutRunningThePlugin) {
+    test::Session session;
+    const Refusal& refusal = GetParam();
+    const std::string plugin = PatchedPlugin(session.GameFolder(), refusal.offset, refusal.value);
+    EXPECT_FALSE(session.sfse.Open(plugin));
+    EXPECT_THAT(session.sfse.Error(), HasSubstr(refusal.reason));
+    EXPECT_EQ(session.sfse.Module(), nullptr);
+    EXPECT_FALSE(test::fs::exists(session.LogPath())) << "the plugin ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, VersionRecordRefusal,
+    testing::Values(Refusal{"Format0", 0x000, 0, "version record format 0 is not supported"},
+                    Refusal{"Format2", 0x000, 2, "version record format 2 is not supported"},
+                    Refusal{"OtherRuntime", 0x210, 0x010E04B0,
+                            "incompatible with current version of the game"},
+                    Refusal{"NoRuntime", 0x210, 0, "incompatible with current version of the game"},
+                    Refusal{"EmptyName", 0x008, 0, "has no name"}),
+    [](const testing::TestParamInfo<Refusal>& p) { return p.param.what; });
+
+TEST(VersionRecord, MissingBinaryIsReported) {
+    test::Session session;
+    EXPECT_FALSE(session.sfse.Open((session.GameFolder() / "Nothing.dll").string()));
+    EXPECT_THAT(session.sfse.Error(), HasSubstr("plugin not found"));
+}
+
+}  // namespace
