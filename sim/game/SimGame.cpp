@@ -27,9 +27,9 @@ namespace {
 
 // Everything of the table lies below this offset.
 constexpr std::uintptr_t kImageEnd = 0x6A32000;
-constexpr std::uintptr_t kFirstOffset = 0x5CB000;
 
 #if defined(_WIN32)
+constexpr std::uintptr_t kFirstOffset = 0x5CB000;
 // GetModuleHandleA(nullptr) is the real executable, so the image is a static array inside it:
 // .bss follows the program's code and data, and the table's offsets must fall inside the array.
 constexpr std::size_t kStaticImageSize = 0x6A40000;
