@@ -99,6 +99,7 @@ constexpr std::array<SimForm, 3> kKeywordForms = {{
 
 constexpr const char* kRelaxedWaitTime = "fGunPlayerRelaxedWaitTime";
 constexpr std::size_t kMaxNames = 64;
+constexpr std::size_t kMaxSinks = 16;  // per event source
 
 struct World {
     std::uintptr_t base = 0;
@@ -120,7 +121,8 @@ struct World {
     std::atomic<int> lookupsBeforeRemoval{-1};
     std::array<std::atomic<bool>, 3> sourcePresent{};
 
-    // Host strings: handle = serial << 8 | interned name index + 1.
+    // Host strings: handle = serial << 8 | interned name index + 1; the serial is 0 while the
+    // record is off, as the game's own handles are one per text.
     std::mutex namesMutex;
     std::array<std::string, kMaxNames> names;
     std::atomic<std::size_t> nameCount{0};
@@ -129,10 +131,12 @@ struct World {
     std::atomic<int> outstanding{0};
     std::atomic<int> badReleases{0};
 
-    // Event sources and their sinks.
+    // Event sources and their sinks. Attaching takes the lock; a dispatch reads the count and
+    // the slots below it without one, so it neither allocates nor waits.
     std::array<std::uint64_t, 3> sources{};
     mutable std::mutex sinksMutex;
-    std::array<std::vector<void*>, 3> sinks;
+    std::array<std::array<std::atomic<void*>, kMaxSinks>, 3> sinks{};
+    std::array<std::atomic<std::size_t>, 3> sinkCount{};
 
     // The record.
     std::atomic<bool> recording{true};
@@ -179,16 +183,21 @@ std::size_t Intern(const char* text) {
     return now;
 }
 
-// The text of a live host string, or empty for a handle the game never made.
-std::string NameOf(const host::HostString* string) {
+// The text of a live host string, or null for a handle the game never made.
+const std::string* InternedName(const host::HostString* string) {
     if (string == nullptr || string->handle == 0) {
-        return {};
+        return nullptr;
     }
     const std::size_t index = (string->handle & 0xFF) - 1;
     if (index >= world().nameCount.load(std::memory_order_acquire)) {
-        return {};
+        return nullptr;
     }
-    return world().names[index];
+    return &world().names[index];
+}
+
+std::string NameOf(const host::HostString* string) {
+    const std::string* const name = InternedName(string);
+    return name != nullptr ? *name : std::string();
 }
 
 std::string Quoted(const std::string& text) {
@@ -249,10 +258,14 @@ host::Form* FindFormById(std::uint32_t formId) {
 void MakeHostString(host::HostString* handle, const char* text, std::uint32_t zero) {
     World& w = world();
     const std::size_t index = Intern(text);
+    if (!Recording()) {
+        handle->handle = index + 1;
+        return;
+    }
     const std::uint64_t serial = w.serial.fetch_add(1, std::memory_order_relaxed) + 1;
     handle->handle = serial << 8 | (index + 1);
     w.outstanding.fetch_add(1, std::memory_order_relaxed);
-    if (Recording()) {
+    {
         std::lock_guard lock(w.callsMutex);
         w.liveHandles.insert(handle->handle);
         w.calls.push_back("MakeHostString(" + Quoted(text) + ", " + std::to_string(zero) + ")");
@@ -267,8 +280,8 @@ void ReleaseHostString(host::HostString* handle) {
             w.badReleases.fetch_add(1, std::memory_order_relaxed);
         }
         w.calls.push_back("ReleaseHostString(" + Quoted(NameOf(handle)) + ")");
+        w.outstanding.fetch_sub(1, std::memory_order_relaxed);
     }
-    w.outstanding.fetch_sub(1, std::memory_order_relaxed);
     handle->handle = 0;
 }
 
@@ -290,14 +303,14 @@ host::GameSetting* FindGameSetting(host::SettingCollection* collection, const ch
 
 host::GameSetting* FindSettingByHostString(host::HostString* name) {
     World& w = world();
-    const std::string text = NameOf(name);
+    const std::string* const text = InternedName(name);
     host::GameSetting* setting = nullptr;
-    if (text == kRelaxedWaitTime &&
+    if (text != nullptr && *text == kRelaxedWaitTime &&
         w.settingPlace.load(std::memory_order_relaxed) != SettingPlace::kMissing) {
         setting = FoundSetting();
     }
     if (Recording()) {
-        RecordCall("FindSettingByHostString(" + Quoted(text) + ") -> " +
+        RecordCall("FindSettingByHostString(" + Quoted(NameOf(name)) + ") -> " +
                    (setting ? "setting" : "null"));
     }
     return setting;
@@ -343,13 +356,14 @@ std::uint32_t TestWeaponKeyword(host::PlayerCharacter* actor, host::Form* keywor
 void QueryFirstPerson(float zero, void* null1, void* null2, void* null3, std::uint32_t zero1,
                       std::uint32_t zero2, std::uint32_t* firstPerson) {
     const std::uint32_t answer = world().firstPerson.load(std::memory_order_relaxed) ? 1 : 0;
-    const bool wellFormed = zero == 0.0f && null1 == nullptr && null2 == nullptr &&
+    const bool recording = Recording();
+    const bool wellFormed = recording && zero == 0.0f && null1 == nullptr && null2 == nullptr &&
                             null3 == nullptr && zero1 == 0 && zero2 == 0 &&
                             firstPerson != nullptr && *firstPerson == 0;
     if (firstPerson != nullptr) {
         *firstPerson = answer;
     }
-    if (Recording()) {
+    if (recording) {
         RecordCall(std::string("QueryFirstPerson(") + (wellFormed ? "" : "unexpected arguments") +
                    ") -> " + std::to_string(answer));
     }
@@ -385,7 +399,14 @@ void AttachEventSink(host::EventSource* source, void* sink) {
         std::lock_guard lock(w.sinksMutex);
         for (std::size_t i = 0; i < w.sources.size(); ++i) {
             if (source == reinterpret_cast<host::EventSource*>(&w.sources[i])) {
-                w.sinks[i].push_back(sink);
+                const std::size_t count = w.sinkCount[i].load(std::memory_order_relaxed);
+                if (count == kMaxSinks) {
+                    std::fprintf(stderr, "simulated game: more than %zu sinks on one source\n",
+                                 kMaxSinks);
+                    std::abort();
+                }
+                w.sinks[i][count].store(sink, std::memory_order_relaxed);
+                w.sinkCount[i].store(count + 1, std::memory_order_release);
                 name = EventName(static_cast<EventType>(i));
             }
         }
@@ -487,8 +508,8 @@ void Game::Reset() {
     }
     {
         std::lock_guard lock(w.sinksMutex);
-        for (auto& sinks : w.sinks) {
-            sinks.clear();
+        for (auto& count : w.sinkCount) {
+            count.store(0, std::memory_order_release);
         }
     }
     UpdateCells();
@@ -568,15 +589,13 @@ void Game::SetEventSourcePresent(EventType type, bool present) {
 void Game::Dispatch(EventType type) {
     World& w = world();
     const auto index = static_cast<std::size_t>(type);
-    std::vector<void*> sinks;
-    {
-        std::lock_guard lock(w.sinksMutex);
-        sinks = w.sinks[index];
-    }
+    // Sinks attached from here on wait for the next event.
+    const std::size_t count = w.sinkCount[index].load(std::memory_order_acquire);
     // The MSVC-built game: slot 1 of the sink's table, called with (sink, event, source).
     using Handler = std::int32_t (*)(void* sink, const SimEvent* event, void* source);
     const SimEvent event{};
-    for (void* const sink : sinks) {
+    for (std::size_t i = 0; i < count; ++i) {
+        void* const sink = w.sinks[index][i].load(std::memory_order_relaxed);
         void* const* const table = *static_cast<void* const* const*>(sink);
         const auto handler = reinterpret_cast<Handler>(table[1]);
         handler(sink, &event, &w.sources[index]);
@@ -596,8 +615,14 @@ void Game::LoadSave() {
 }
 
 std::vector<void*> Game::AttachedSinks(EventType type) const {
-    std::lock_guard lock(world().sinksMutex);
-    return world().sinks[static_cast<std::size_t>(type)];
+    const World& w = world();
+    const auto index = static_cast<std::size_t>(type);
+    std::lock_guard lock(w.sinksMutex);
+    std::vector<void*> sinks;
+    for (std::size_t i = 0; i < w.sinkCount[index].load(std::memory_order_relaxed); ++i) {
+        sinks.push_back(w.sinks[index][i].load(std::memory_order_relaxed));
+    }
+    return sinks;
 }
 
 void Game::SetRecording(bool on) {

@@ -74,6 +74,8 @@ class Game {
     std::vector<void*> AttachedSinks(EventType type) const;
 
     // ---- Record -------------------------------------------------------------------------------
+    // On at start. While it is off the game keeps no book at all (no call lines, no host-string
+    // counts), so each of its functions does nothing beyond its answer.
     void SetRecording(bool on);
     std::vector<std::string> Calls() const;
     void ClearCalls();
