@@ -1,0 +1,13 @@
+# Plays a holvane-run session and checks that it succeeds and ends with the expected value.
+#   cmake -DRUNNER=holvane-run [-DEMULATOR=wine-run.sh] -DFOLDER=dir [-DSCENARIO=file]
+#         -DFINAL=1.250000 -P check_session.cmake
+execute_process(COMMAND ${EMULATOR} ${RUNNER} --game-folder ${FOLDER} ${SCENARIO}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+message("${output}${errors}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "holvane-run exited with ${result}")
+endif()
+string(REPLACE "." "\\." final "${FINAL}")
+if(NOT output MATCHES "\nfinal: fGunPlayerRelaxedWaitTime = ${final}\n")
+  message(FATAL_ERROR "holvane-run did not end with fGunPlayerRelaxedWaitTime = ${FINAL}")
+endif()
