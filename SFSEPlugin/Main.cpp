@@ -51,10 +51,9 @@ Banner MakeBanner() {
     return banner;
 }
 
-// Attaches sink unless the game has no source for its event.
-bool Attach(host::EventSource* source, void* sink, const char* sourceMissingMessage) {
+// Attaches sink to source; false, and nothing handed to the game, when there is no source.
+bool Attach(host::EventSource* source, void* sink) {
     if (source == nullptr) {
-        LOG_ERROR(sourceMissingMessage);
         return false;
     }
     host::AttachEventSink(source, sink);
@@ -86,15 +85,22 @@ void SFSEPlugin_HandleOnPostDataLoad(sfse::Message* message) {
         return;
     }
 
-    // Each source is fetched right before its own attachment.
-    bool attached =
-        Attach(host::GetFirstThirdPersonSwitchSource(), &timing::firstThirdPersonSwitchSink,
-               "FirstThirdPersonSwitch event source is nullptr");
-    attached &= Attach(host::GetPlayerSetWeaponStateSource(), &timing::playerSetWeaponStateSink,
-                       "PlayerSetWeaponState event source is nullptr");
-    attached &= Attach(host::GetSaveLoadSource(), &timing::saveLoadSink,
-                       "SaveLoad event source is nullptr");
-    if (attached) {
+    // Each source is fetched right before its own attachment. A missing one is named; the other
+    // sinks still attach, but the installation is not complete.
+    bool complete = true;
+    if (!Attach(host::GetFirstThirdPersonSwitchSource(), &timing::firstThirdPersonSwitchSink)) {
+        LOG_ERROR("FirstThirdPersonSwitch event source is nullptr");
+        complete = false;
+    }
+    if (!Attach(host::GetPlayerSetWeaponStateSource(), &timing::playerSetWeaponStateSink)) {
+        LOG_ERROR("PlayerSetWeaponState event source is nullptr");
+        complete = false;
+    }
+    if (!Attach(host::GetSaveLoadSource(), &timing::saveLoadSink)) {
+        LOG_ERROR("SaveLoad event source is nullptr");
+        complete = false;
+    }
+    if (complete) {
         LOG_INFO("installation complete");
     }
 }
