@@ -122,15 +122,16 @@ void ReloadSettings() {
             const std::string text = ReadSetting("fFirstPersonMeleeGunLowerTime");
             const TimeEntry entry = ParseTimeEntry(text, &seconds);
             if (entry == TimeEntry::kConverted) {
-                fFirstPersonMeleeGunLowerTime.store(seconds, std::memory_order_relaxed);
+                // Raised to the minimum before it is stored: an event on another thread must
+                // never see a smaller time.
                 if (seconds < kFirstPersonMeleeMinimum) {
                     LOG_WARNING(
                         "fFirstPersonMeleeGunLowerTime is set to ", seconds,
                         " in the INI. Minimum value is 2.00f. Ignoring setting and will use "
                         "value 2.00f.");
-                    fFirstPersonMeleeGunLowerTime.store(kFirstPersonMeleeMinimum,
-                                                        std::memory_order_relaxed);
+                    seconds = kFirstPersonMeleeMinimum;
                 }
+                fFirstPersonMeleeGunLowerTime.store(seconds, std::memory_order_relaxed);
             } else {
                 if (entry == TimeEntry::kConversionFailed) {
                     LOG_ERROR(
