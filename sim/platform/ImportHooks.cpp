@@ -1,12 +1,13 @@
 // Windows: the plugin calls the real Windows functions. Where the simulated game needs another
-// answer (no main module, a chosen Documents folder, a message box that must not block), it
-// patches the plugin's import address table after the library was loaded.
+// answer (no main module, a chosen Documents folder, a message box that must not block, a settings
+// file that vanishes), it patches the plugin's import address table after the library was loaded.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first
 #include <shlobj.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -33,6 +34,9 @@ State& state() {
     static State s;
     return s;
 }
+
+// Calls of GetPrivateProfileStringA left before one deletes its file; below zero: never.
+std::atomic<int> iniReadsBeforeRemoval{-1};
 
 HMODULE WINAPI HookGetModuleHandleA(LPCSTR moduleName) {
     {
@@ -83,6 +87,14 @@ HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD 
     std::memcpy(path, documents.data(), length);
     path[length] = '\0';
     return S_OK;
+}
+
+DWORD WINAPI HookGetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out,
+                                          DWORD size, LPCSTR fileName) {
+    if (iniReadsBeforeRemoval.load() >= 0 && iniReadsBeforeRemoval.fetch_sub(1) == 0) {
+        DeleteFileA(fileName);
+    }
+    return GetPrivateProfileStringA(section, key, defaultText, out, size, fileName);
 }
 
 // Points the plugin's import of dll!function at replacement.
@@ -159,10 +171,16 @@ void OnMessageBox(std::function<void(const MessageBoxShown&)> handler) {
     state().onBox = std::move(handler);
 }
 
+void RemoveIniFileAfterReads(int reads) {
+    iniReadsBeforeRemoval = reads;
+}
+
 void AttachToPlugin(void* module) {
     auto* const plugin = static_cast<HMODULE>(module);
     PatchImport(plugin, "KERNEL32.dll", "GetModuleHandleA",
                 reinterpret_cast<void*>(&HookGetModuleHandleA));
+    PatchImport(plugin, "KERNEL32.dll", "GetPrivateProfileStringA",
+                reinterpret_cast<void*>(&HookGetPrivateProfileStringA));
     PatchImport(plugin, "USER32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA));
     PatchImport(plugin, "SHELL32.dll", "SHGetFolderPathA",
                 reinterpret_cast<void*>(&HookSHGetFolderPathA));

@@ -32,6 +32,11 @@ struct MessageBoxShown {
 std::vector<MessageBoxShown> MessageBoxes();
 void OnMessageBox(std::function<void(const MessageBoxShown&)> handler);
 
+// The settings file vanishing under the plugin: once this many more calls of
+// GetPrivateProfileStringA have answered, the next one first deletes the file it was asked to
+// read, after the plugin's existence test of that read. Below zero (the start): never.
+void RemoveIniFileAfterReads(int reads);
+
 // Called by the script extender right after it loaded the plugin library for real.
 void AttachToPlugin(void* module);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,9 @@ State& state() {
 }
 
 thread_local DWORD lastError = 0;
+
+// Calls of GetPrivateProfileStringA left before one deletes its file; below zero: never.
+std::atomic<int> iniReadsBeforeRemoval{-1};
 
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorSharingViolation = 32;
@@ -109,19 +113,21 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     if (out == nullptr || size == 0) {
         return 0;
     }
-    std::string text = defaultText ? defaultText : "";
-    std::ifstream file(StandInNativePath(fileName), std::ios::binary);
-    if (file && section != nullptr && key != nullptr) {
-        std::ostringstream contents;
-        contents << file.rdbuf();
-        if (auto value = sim::platform::FindIniValue(contents.str(), section, key)) {
-            text = std::move(*value);
-        }
+    const std::string native = StandInNativePath(fileName);
+    if (iniReadsBeforeRemoval.load() >= 0 && iniReadsBeforeRemoval.fetch_sub(1) == 0) {
+        std::remove(native.c_str());
     }
-    const std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(out, text.data(), length);
-    out[length] = '\0';
-    return static_cast<DWORD>(length);
+    std::string contents;
+    if (std::ifstream file(native, std::ios::binary); file) {
+        std::ostringstream text;
+        text << file.rdbuf();
+        contents = text.str();
+    }
+    const std::string text = sim::platform::ProfileString(
+        contents, section ? section : "", key ? key : "", defaultText ? defaultText : "", size);
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+    return static_cast<DWORD>(text.size());
 }
 
 int _mkdir(const char* path) {
@@ -197,6 +203,10 @@ std::vector<MessageBoxShown> MessageBoxes() {
 void OnMessageBox(std::function<void(const MessageBoxShown&)> handler) {
     std::lock_guard lock(state().mutex);
     state().onBox = std::move(handler);
+}
+
+void RemoveIniFileAfterReads(int reads) {
+    iniReadsBeforeRemoval = reads;
 }
 
 void AttachToPlugin(void* /*module*/) {}
