@@ -258,6 +258,31 @@ TEST(LoweredState, KeywordsAreAskedForAfreshOnEveryEvaluation) {
     EXPECT_EQ(session.game.RelaxedWaitTime(), 3.0f);
 }
 
+// Each getter's line names the getter and the line it stands on.
+TEST(LoweredState, EachMissingKeywordIsReportedFromItsOwnGetter) {
+    test::Session session;
+    ASSERT_TRUE(session.Start());
+    for (const std::uint32_t form :
+         {sim::kWeaponTypeMelee1H, sim::kWeaponTypeMelee2H, sim::kWeaponTypeUnarmed}) {
+        session.game.SetFormPresent(form, false);
+    }
+    const std::size_t before = session.LogLines().size();
+    session.game.ChangeWeaponState();
+
+    const Lines lines = session.LogLines();
+    ASSERT_EQ(lines.size(), before + 4);
+    std::vector<unsigned> sourceLines;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto line = test::ParseLogLine(lines[before + i]);
+        ASSERT_TRUE(line) << lines[before + i];
+        EXPECT_EQ(line->level, "error");
+        EXPECT_EQ(line->file, "Keywords");
+        sourceLines.push_back(line->line);
+    }
+    EXPECT_LT(sourceLines[0], sourceLines[1]);
+    EXPECT_LT(sourceLines[1], sourceLines[2]);
+}
+
 // After the first write, the same situation leaves the setting alone; from the second comparison
 // on, the values compared are shown too.
 TEST(LoweredState, RepeatedEventsWithNothingChangedLeaveTheSettingAlone) {

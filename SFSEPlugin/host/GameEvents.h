@@ -53,3 +53,7 @@ class BSTEventSink : public BSTEventDetail::SinkBase {
     BSTEventSink() = default;
     ~BSTEventSink() = default;
 };
+
+// One pointer to the table, slot 0 the destructor stand-in, slot 1 the handler.
+static_assert(sizeof(BSTEventDetail::SinkBase) == 8);
+static_assert(sizeof(BSTEventSink<SaveLoadEvent>) == 8);

@@ -11,10 +11,12 @@ constexpr std::uint32_t kWeaponTypeMelee1H = 0x0004A0A4;
 constexpr std::uint32_t kWeaponTypeMelee2H = 0x0004A0A5;
 constexpr std::uint32_t kWeaponTypeUnarmed = 0x0005240E;
 
-host::Form* FindKeyword(std::uint32_t formId, const char* getter, const char* missingMessage) {
+// The error line carries the getter's own name and line.
+host::Form* FindKeyword(std::uint32_t formId, const char* getter, unsigned line,
+                        const char* missingMessage) {
     host::Form* const form = host::FindFormById(formId);
     if (form == nullptr && logging::IsOn()) {
-        logging::Write(logging::Level::kError, getter, __FILE__, __LINE__, missingMessage);
+        logging::Write(logging::Level::kError, getter, __FILE__, line, missingMessage);
     }
     return form;
 }
@@ -22,15 +24,15 @@ host::Form* FindKeyword(std::uint32_t formId, const char* getter, const char* mi
 }  // namespace
 
 host::Form* GetWeaponTypeMelee1H() {
-    return FindKeyword(kWeaponTypeMelee1H, __func__, "WeaponTypeMelee1H_Form is nullptr");
+    return FindKeyword(kWeaponTypeMelee1H, __func__, __LINE__, "WeaponTypeMelee1H_Form is nullptr");
 }
 
 host::Form* GetWeaponTypeMelee2H() {
-    return FindKeyword(kWeaponTypeMelee2H, __func__, "WeaponTypeMelee2H_Form is nullptr");
+    return FindKeyword(kWeaponTypeMelee2H, __func__, __LINE__, "WeaponTypeMelee2H_Form is nullptr");
 }
 
 host::Form* GetWeaponTypeUnarmed() {
-    return FindKeyword(kWeaponTypeUnarmed, __func__, "WeaponTypeUnarmed_Form is nullptr");
+    return FindKeyword(kWeaponTypeUnarmed, __func__, __LINE__, "WeaponTypeUnarmed_Form is nullptr");
 }
 
 bool HasWeaponTypeKeyword(host::PlayerCharacter* object, host::Form* keyword) {
