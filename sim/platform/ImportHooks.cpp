@@ -1,10 +1,12 @@
 // Windows: the plugin calls the real Windows functions. Where the simulated game needs another
 // answer (no main module, a chosen Documents folder, a message box that must not block, a settings
-// file that vanishes), it patches the plugin's import address table after the library was loaded.
+// file that vanishes, a full disk), it patches the plugin's import address table after the library
+// was loaded.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // windows.h first
+#include <share.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -37,6 +39,8 @@ State& state() {
 
 // Calls of GetPrivateProfileStringA left before one deletes its file; below zero: never.
 std::atomic<int> iniReadsBeforeRemoval{-1};
+
+std::atomic<bool> diskFull{false};
 
 HMODULE WINAPI HookGetModuleHandleA(LPCSTR moduleName) {
     {
@@ -95,6 +99,16 @@ DWORD WINAPI HookGetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def
         DeleteFileA(fileName);
     }
     return GetPrivateProfileStringA(section, key, defaultText, out, size, fileName);
+}
+
+FILE* __cdecl HookFsopen(const char* path, const char* mode, int shareFlag) {
+    FILE* const file = _fsopen(path, mode, shareFlag);
+    if (file == nullptr || !diskFull.load() || std::strpbrk(mode, "wa+") == nullptr) {
+        return file;
+    }
+    // The file stays open, holding its share mode, for the life of the process.
+    FILE* const full = _fsopen("\\\\?\\unix\\dev\\full", mode, _SH_DENYNO);
+    return full != nullptr ? full : file;
 }
 
 // Points the plugin's import of dll!function at replacement.
@@ -175,6 +189,10 @@ void RemoveIniFileAfterReads(int reads) {
     iniReadsBeforeRemoval = reads;
 }
 
+void SetDiskFull(bool full) {
+    diskFull = full;
+}
+
 void AttachToPlugin(void* module) {
     auto* const plugin = static_cast<HMODULE>(module);
     PatchImport(plugin, "KERNEL32.dll", "GetModuleHandleA",
@@ -182,6 +200,7 @@ void AttachToPlugin(void* module) {
     PatchImport(plugin, "KERNEL32.dll", "GetPrivateProfileStringA",
                 reinterpret_cast<void*>(&HookGetPrivateProfileStringA));
     PatchImport(plugin, "USER32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA));
+    PatchImport(plugin, "msvcrt.dll", "_fsopen", reinterpret_cast<void*>(&HookFsopen));
     PatchImport(plugin, "SHELL32.dll", "SHGetFolderPathA",
                 reinterpret_cast<void*>(&HookSHGetFolderPathA));
 }

@@ -37,6 +37,12 @@ void OnMessageBox(std::function<void(const MessageBoxShown&)> handler);
 // read, after the plugin's existence test of that read. Below zero (the start): never.
 void RemoveIniFileAfterReads(int reads);
 
+// A full disk: a file _fsopen opens for writing from now on is still created, emptied and held
+// with its share mode, but the stream it returns writes to the full device, so every write and
+// flush fails as on a full disk. Linux: /dev/full. Windows, under Wine: the same device through
+// Wine's \\?\unix\ path, so that Windows' own WriteFile answers ERROR_DISK_FULL.
+void SetDiskFull(bool full);
+
 // Called by the script extender right after it loaded the plugin library for real.
 void AttachToPlugin(void* module);
 

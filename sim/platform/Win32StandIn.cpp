@@ -42,6 +42,8 @@ thread_local DWORD lastError = 0;
 // Calls of GetPrivateProfileStringA left before one deletes its file; below zero: never.
 std::atomic<int> iniReadsBeforeRemoval{-1};
 
+std::atomic<bool> diskFull{false};
+
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorSharingViolation = 32;
 
@@ -161,6 +163,17 @@ std::FILE* _fsopen(const char* path, const char* mode, int shareFlag) {
             return nullptr;
         }
     }
+    if (write && diskFull.load()) {
+        // The file stays open, and locked, for the life of the process.
+        const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        std::FILE* const stream = full >= 0 ? fdopen(full, mode) : nullptr;
+        if (stream != nullptr) {
+            return stream;
+        }
+        if (full >= 0) {
+            close(full);
+        }
+    }
     std::FILE* const stream = fdopen(fd, mode);
     if (stream == nullptr) {
         close(fd);
@@ -207,6 +220,10 @@ void OnMessageBox(std::function<void(const MessageBoxShown&)> handler) {
 
 void RemoveIniFileAfterReads(int reads) {
     iniReadsBeforeRemoval = reads;
+}
+
+void SetDiskFull(bool full) {
+    diskFull = full;
 }
 
 void AttachToPlugin(void* /*module*/) {}

@@ -1,0 +1,266 @@
+// Faults of the machine under the plugin, each with the result it must give and nothing lost: no
+// log folder, a full disk, a settings file that cannot be read or is a folder. Where the platform
+// can make the fault itself (a file where a folder must go, a locked file), the real calls decide
+// under Wine; the full disk is the full device on both (PlatformControl.h).
+//
+// Faults tested elsewhere: the Documents folder unavailable and the log file held by another
+// writer (log_output_test), the settings file vanishing mid-reload and an existence test that
+// fails (settings_test), the game setting missing at either lookup (patch_var_test), a keyword
+// form, the player, its cell or the UI missing (lowered_state_test, installation_test,
+// event_sinks_test), a null event source (installation_test).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+#include "Session.h"
+#include "StdoutCapture.h"
+
+#if !defined(_WIN32)
+#include <sys/fsuid.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+const std::string kBanner = "info SFSEPlugin_Load: Holvane - SFSE Plugin by Dorvesk v2.5";
+const Lines kInstalled = {kBanner, "info SFSEPlugin_HandleOnPostDataLoad: PostDataLoad!",
+                          "info SFSEPlugin_HandleOnPostDataLoad: installation complete"};
+const char* const kIni =
+    "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\nfFirstPersonMeleeGunLowerTime=2.5\n"
+    "fThirdPersonMeleeGunLowerTime=4\n";
+
+Lines Report(const char* nonMelee, const char* firstPerson, const char* thirdPerson, int bLogging) {
+    return {"info ReloadSettings: current settings --------> ",
+            std::string("info ReloadSettings: fNonMeleeGunLowerTime = ") + nonMelee,
+            std::string("info ReloadSettings: fFirstPersonMeleeGunLowerTime = ") + firstPerson,
+            std::string("info ReloadSettings: fThirdPersonMeleeGunLowerTime = ") + thirdPerson,
+            "info ReloadSettings: bLogging = " + std::to_string(bLogging),
+            "info ReloadSettings: <-------- current settings"};
+}
+
+Lines Concat(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// The lines of text, line ends removed; each must have the log's format.
+Lines MessagesIn(const std::string& text) {
+    Lines messages;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        EXPECT_TRUE(test::ParseLogLine(line)) << "not a whole log line: " << line;
+        messages.push_back(test::MessageOf(line));
+    }
+    return messages;
+}
+
+// What the plugin wrote to standard output while step ran.
+template <class Step>
+Lines StandardOutputOf(const test::Session& session, Step step) {
+    sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
+    step();
+    return MessagesIn(capture.Text());
+}
+
+// The plugin's lines of a started session and a save/load with kIni, all on standard output.
+const Lines kSessionOnStandardOutput =
+    Concat({kInstalled,
+            Report("0.750000", "2.500000", "4.000000", 1),
+            {"info PatchVar: sCurrentLowerTime != sTime; patching var",
+             "info PatchVar: Success: var patched!",
+             "info ReevaluateLoweredState: player doesn't have melee weapon; patching var 01; "
+             "result = 1"}});
+
+// ---- The log folder cannot be made
+// ---------------------------------------------------------------
+
+struct BlockedLog {
+    const char* name;
+    const char* blocker;  // below Documents
+    bool folder;          // a folder where the file must go; otherwise a file where a folder must
+};
+
+std::ostream& operator<<(std::ostream& out, const BlockedLog& c) {
+    return out << c.name;
+}
+
+class LogFolderCannotBeMade : public testing::TestWithParam<BlockedLog> {};
+
+// The folders are made as far as they can be, the open fails, and every line goes to standard
+// output only; what stood in the way is left as it was.
+TEST_P(LogFolderCannotBeMade, EveryLineReachesStandardOutputAndTheBlockerIsLeftAlone) {
+    const BlockedLog& c = GetParam();
+    test::Session session;
+    const test::fs::path blocker = session.Documents() / c.blocker;
+    if (c.folder) {
+        test::WriteFile(blocker / "mine.txt", "mine");
+    } else {
+        test::WriteFile(blocker, "mine");
+    }
+    session.WriteIni(kIni);
+
+    bool started = false;
+    const Lines out = StandardOutputOf(session, [&] {
+        started = session.Start();
+        session.game.LoadSave();
+    });
+
+    EXPECT_TRUE(started);
+    EXPECT_THAT(out, ElementsAreArray(kSessionOnStandardOutput));
+    EXPECT_EQ(session.game.RelaxedWaitTime(), 0.75f);
+    EXPECT_FALSE(test::fs::is_regular_file(session.LogPath()));
+    EXPECT_EQ(test::ReadFile(c.folder ? blocker / "mine.txt" : blocker), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blockers, LogFolderCannotBeMade,
+    testing::Values(BlockedLog{"FileWhereMyGamesMustGo", "My Games", false},
+                    BlockedLog{"FileWhereLogsMustGo", "My Games/Starfield/SFSE/Logs", false},
+                    BlockedLog{"FolderWhereTheLogFileMustGo",
+                               "My Games/Starfield/SFSE/Logs/Holvane - SFSE Plugin by Dorvesk.log",
+                               true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Every write and flush of the log fails
+// --------------------------------------------------------
+
+// The log file is made and emptied, its writes fail, and the plugin carries on: every line still
+// reaches standard output, whole and in order, and the game setting is written.
+TEST(DiskFull, LogWritesFailYetEveryLineReachesStandardOutput) {
+    test::Session session;
+    test::WriteFile(session.LogPath(), "the previous run's log\n");
+    session.WriteIni(kIni);
+    sim::platform::SetDiskFull(true);
+
+    bool started = false;
+    const Lines out = StandardOutputOf(session, [&] {
+        started = session.Start();
+        session.game.LoadSave();
+    });
+
+    EXPECT_TRUE(started);
+    EXPECT_THAT(out, ElementsAreArray(kSessionOnStandardOutput));
+    EXPECT_EQ(session.game.RelaxedWaitTime(), 0.75f);
+    EXPECT_TRUE(test::fs::is_regular_file(session.LogPath()));
+    EXPECT_EQ(test::ReadFile(session.LogPath()), "") << "the log was not emptied";
+}
+
+// ---- The settings file cannot be read
+// ----------------------------------------------------------------
+
+// Keeps a file from being read while it lives, leaving it in place: on Windows another program
+// holds it open and shares no reading; on Linux its mode grants nothing, and a process running as
+// root (who may read anything) reads on this thread as an unprivileged user meanwhile.
+class Unreadable {
+  public:
+    explicit Unreadable(const test::fs::path& path) : path_(path) {
+#if defined(_WIN32)
+        holder_ = _fsopen(path.string().c_str(), "r", _SH_DENYRW);
+        EXPECT_NE(holder_, nullptr);
+#else
+        test::fs::permissions(path, test::fs::perms::none);
+        if (geteuid() == 0) {
+            setfsuid(65534);  // nobody
+        }
+#endif
+        std::FILE* const probe = std::fopen(path.string().c_str(), "r");
+        EXPECT_EQ(probe, nullptr) << "the file is still readable";
+        if (probe != nullptr) {
+            std::fclose(probe);
+        }
+    }
+    ~Unreadable() {
+#if defined(_WIN32)
+        if (holder_ != nullptr) {
+            std::fclose(holder_);
+        }
+#else
+        setfsuid(geteuid());
+        test::fs::permissions(path_, test::fs::perms::owner_read | test::fs::perms::owner_write);
+#endif
+    }
+    Unreadable(const Unreadable&) = delete;
+    Unreadable& operator=(const Unreadable&) = delete;
+
+  private:
+    test::fs::path path_;
+    std::FILE* holder_ = nullptr;
+};
+
+struct UnreadableSettings {
+    const char* name;
+    // Makes the settings file unreadable until the result goes; then the file holds kIni.
+    std::function<std::shared_ptr<void>(test::Session&)> fault;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnreadableSettings& c) {
+    return out << c.name;
+}
+
+class SettingsFileCannotBeRead : public testing::TestWithParam<UnreadableSettings> {};
+
+// The file exists, so no key has an entry: the fallbacks (2.0 for the third-person time, as for
+// a file without entries), logging off, no "couldn't be found" line. Once it can be read again,
+// the next save/load reads it whole.
+TEST_P(SettingsFileCannotBeRead, GivesTheFallbacksAndTheNextReadableReloadReadsIt) {
+    const UnreadableSettings& c = GetParam();
+    test::Session session;
+    ASSERT_TRUE(session.Start());
+    session.NewMessages();
+    {
+        const std::shared_ptr<void> fault = c.fault(session);
+        session.game.LoadSave();
+    }
+    EXPECT_THAT(session.NewMessages(),
+                ElementsAreArray(Concat({Report("0.500000", "2.000000", "2.000000", 0),
+                                         {"info ReloadSettings: turning off logging..."}})));
+    EXPECT_EQ(session.game.RelaxedWaitTime(), 0.5f);
+
+    EXPECT_EQ(test::ReadFile(session.IniPath()), kIni) << "the settings file was changed";
+    session.game.LoadSave();
+    EXPECT_THAT(session.NewMessages(),
+                ElementsAre("info ReloadSettings: logging is on",
+                            "info PatchVar: sCurrentLowerTime = 0.500000 | sTime = 0.750000",
+                            "info PatchVar: sCurrentLowerTime != sTime; patching var",
+                            "info PatchVar: Success: var patched!",
+                            "info ReevaluateLoweredState: player doesn't have melee weapon; "
+                            "patching var 01; result = 1"));
+    EXPECT_EQ(session.game.RelaxedWaitTime(), 0.75f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SettingsFileCannotBeRead,
+    testing::Values(UnreadableSettings{"Unreadable",
+                                       [](test::Session& session) {
+                                           session.WriteIni(kIni);
+                                           return std::shared_ptr<void>(
+                                               std::make_shared<Unreadable>(session.IniPath()));
+                                       }},
+                    UnreadableSettings{"Folder",
+                                       [](test::Session& session) {
+                                           test::WriteFile(session.IniPath() / "Holvane.ini", kIni);
+                                           return std::shared_ptr<void>(nullptr, [&session](void*) {
+                                               test::fs::remove_all(session.IniPath());
+                                               session.WriteIni(kIni);
+                                           });
+                                       }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
