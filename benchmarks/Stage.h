@@ -1,0 +1,76 @@
+// The stage the benchmarks play on: the real Holvane.so loaded by the simulated script extender
+// into the simulated game and installed by the post-data-load message, in a scratch game folder
+// on a tmpfs; the game's record off. A scenario is prepared once, then fired many times.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "Scenario.h"
+#include "ScriptExtender.h"
+#include "SimGame.h"
+
+namespace bench {
+
+class Stage {
+  public:
+    Stage() = default;
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    // Makes the folders, loads, starts and installs the plugin. False, with error set, on failure.
+    bool Open(std::string* error);
+
+    // Resets the game and attaches the scenario's sinks (the plugin's three, or the floor), sets
+    // the logging flag through a save/load with the matching settings file, enters the event's
+    // game folder, sets the game state for the outcome and fires a few warm-up events. Then checks
+    // one more event: the setting as the outcome leaves it, and log lines exactly while logging
+    // is on. What went wrong, or empty.
+    std::string Prepare(const Scenario& scenario);
+
+    // A save/load without the settings file turns logging off: with logging on, each such event
+    // needs a save/load with the file first, outside the measurement.
+    static bool NeedsRestore(const Scenario& scenario) {
+        return scenario.event == Event::kSaveLoadWithoutFile &&
+               scenario.subject == Subject::kLoggingOn;
+    }
+    void Restore();
+
+    // One event as the game makes it; for kPatched the game first changes the setting.
+    void Fire(const Scenario& scenario) {
+        if (scenario.outcome == Outcome::kPatched) {
+            game_.SetRelaxedWaitTime(kChangedTime);
+        }
+        switch (scenario.event) {
+            case Event::kViewSwitch:
+                game_.SwitchView();
+                break;
+            case Event::kWeaponStateChange:
+                game_.ChangeWeaponState();
+                break;
+            case Event::kSaveLoadWithoutFile:
+            case Event::kSaveLoadWithFile:
+                game_.LoadSave();
+                break;
+        }
+    }
+
+    // A scratch file in the log's folder, for writes beside the plugin's.
+    std::filesystem::path ScratchFile() const;
+
+  private:
+    static constexpr float kChangedTime = 1.0f;
+
+    void AttachThroughImage(sim::EventType type, void* sink);
+    void EnterFolder(const std::filesystem::path& folder);
+
+    sim::Game& game_ = sim::Game::Instance();
+    sim::ScriptExtender sfse_;
+    std::filesystem::path root_;
+    std::filesystem::path previousFolder_;
+    std::array<void*, 3> pluginSinks_{};
+};
+
+}  // namespace bench

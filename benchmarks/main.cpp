@@ -1,0 +1,166 @@
+// holvane-bench: what each game event costs the game, beside its floor.
+//
+//   holvane-bench [Google Benchmark flags]   times per event, with allocations, existence tests
+//                                            and file opens per event as counters
+//   holvane-bench --instructions [events]    under valgrind --tool=callgrind --collect-atstart=no:
+//                                            one dump per scenario holding that many events
+//
+// The plugin copies every log line to standard output, so standard output goes to /dev/null and
+// the reports go to standard error (and to --benchmark_out).
+
+#include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "Counting.h"
+#include "Scenario.h"
+#include "Stage.h"
+#include "StdoutCapture.h"
+
+namespace {
+
+// The length of the plugin's line for the one-line event:
+// [2024-05-01 13:45:07.00042] [SFSE] [error] [LoweredState:28] [ReevaluateLoweredState] ...
+constexpr const char* kSampleLine =
+    "[2024-05-01 13:45:07.00042] [SFSE] [error] [LoweredState:28] [ReevaluateLoweredState] "
+    "PlayerCharacter is nullptr\n";
+constexpr const char* kLineWriteName = "line-write/fwrite-fflush/bare";
+
+constexpr int kCountedEvents = 16;
+
+void MeasureScenario(benchmark::State& state, bench::Stage& stage,
+                     const bench::Scenario& scenario) {
+    if (const std::string fault = stage.Prepare(scenario); !fault.empty()) {
+        state.SkipWithError(fault.c_str());
+        return;
+    }
+    const bool restore = bench::Stage::NeedsRestore(scenario);
+    for (auto _ : state) {
+        if (restore) {
+            state.PauseTiming();
+            stage.Restore();
+            state.ResumeTiming();
+        }
+        stage.Fire(scenario);
+    }
+    bench::Counts counted;
+    for (int i = 0; i < kCountedEvents; ++i) {
+        if (restore) {
+            stage.Restore();
+        }
+        const bench::Counts before = bench::CountsNow();
+        stage.Fire(scenario);
+        counted += bench::CountsNow() - before;
+    }
+    state.counters["allocs"] = static_cast<double>(counted.allocations) / kCountedEvents;
+    state.counters["tests"] = static_cast<double>(counted.existenceTests) / kCountedEvents;
+    state.counters["opens"] = static_cast<double>(counted.fileOpens) / kCountedEvents;
+}
+
+// What the log writer's I/O costs alone: the line to the log's folder and standard output, then
+// the flush of the file.
+struct LineWrite {
+    explicit LineWrite(const bench::Stage& stage)
+        : file(std::fopen(stage.ScratchFile().c_str(), "w")), length(std::strlen(kSampleLine)) {}
+    ~LineWrite() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    void operator()() const {
+        std::fwrite(kSampleLine, 1, length, file);
+        std::fwrite(kSampleLine, 1, length, stdout);
+        std::fflush(file);
+    }
+    std::FILE* file;
+    std::size_t length;
+};
+
+void MeasureLineWrite(benchmark::State& state, const bench::Stage& stage) {
+    const LineWrite write(stage);
+    if (write.file == nullptr) {
+        state.SkipWithError("cannot open the scratch file");
+        return;
+    }
+    for (auto _ : state) {
+        write();
+    }
+}
+
+template <class Step>
+void DumpInstructions(const std::string& name, int events, Step step) {
+    CALLGRIND_ZERO_STATS;
+    for (int i = 0; i < events; ++i) {
+        step();
+    }
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
+}
+
+// Only the events themselves are collected: the restoring save/load stays outside.
+int CountInstructions(bench::Stage& stage, int events) {
+    for (const bench::Scenario& scenario : bench::AllScenarios()) {
+        if (const std::string fault = stage.Prepare(scenario); !fault.empty()) {
+            std::fprintf(stderr, "%s: %s\n", bench::NameOf(scenario).c_str(), fault.c_str());
+            return 1;
+        }
+        const bool restore = bench::Stage::NeedsRestore(scenario);
+        DumpInstructions(bench::NameOf(scenario), events, [&] {
+            if (restore) {
+                stage.Restore();
+            }
+            CALLGRIND_TOGGLE_COLLECT;
+            stage.Fire(scenario);
+            CALLGRIND_TOGGLE_COLLECT;
+        });
+    }
+    const LineWrite write(stage);
+    DumpInstructions(kLineWriteName, events, [&] {
+        CALLGRIND_TOGGLE_COLLECT;
+        write();
+        CALLGRIND_TOGGLE_COLLECT;
+    });
+    std::fprintf(stderr, "%zu dumps of %d events each\n", bench::AllScenarios().size() + 1, events);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sim::platform::StdoutCapture quiet("/dev/null");
+    bench::Stage stage;
+    std::string error;
+    if (!stage.Open(&error)) {
+        std::fprintf(stderr, "holvane-bench: %s\n", error.c_str());
+        return 1;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--instructions") == 0) {
+        return CountInstructions(stage, argc > 2 ? std::atoi(argv[2]) : 200);
+    }
+
+    for (const bench::Scenario& scenario : bench::AllScenarios()) {
+        const auto measure = [&stage, scenario](benchmark::State& state) {
+            MeasureScenario(state, stage, scenario);
+        };
+        benchmark::RegisterBenchmark(bench::NameOf(scenario).c_str(), measure)->UseRealTime();
+    }
+    const auto measureLineWrite = [&stage](benchmark::State& state) {
+        MeasureLineWrite(state, stage);
+    };
+    benchmark::RegisterBenchmark(kLineWriteName, measureLineWrite)->UseRealTime();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::ConsoleReporter console;
+    console.SetOutputStream(&std::cerr);
+    console.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&console);
+    benchmark::Shutdown();
+    return 0;
+}
