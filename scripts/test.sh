@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test: the Linux build natively, under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and its threaded tests under ThreadSanitizer; the Windows build
-# under Wine.
+# UndefinedBehaviorSanitizer, and its threaded tests under ThreadSanitizer; the scenario runner's
+# default session under valgrind's memcheck; the fuzzers over their seeds and regressions and for
+# a few seconds each; the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
@@ -14,7 +15,7 @@ run_ctest() {  # preset, extra ctest arguments...
   ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 300 "$@"
 }
 
-for preset in linux linux-asan linux-tsan windows; do
+for preset in linux linux-asan linux-tsan fuzz windows; do
   echo "== build: $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -23,6 +24,10 @@ done
 run_ctest linux
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest linux-asan
 TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan -L threads
+echo "== valgrind memcheck: holvane-run's default session"
+valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
+  -q build/linux/bin/holvane-run >/dev/null
+run_ctest fuzz
 
 # Wine: one persistent wineserver for every test process. Its first program starts Wine's
 # services, which would hold on to ctest's output pipes; start them here, on /dev/null.
