@@ -1,7 +1,10 @@
 #include "Stage.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -38,13 +41,23 @@ Fn* At(std::uintptr_t base, host::Function<Fn> row) {
 }
 
 // The log is written and flushed line by line, as the player's would be, but into memory.
+// Folders left by runs that were killed are removed.
 fs::path ScratchRoot() {
     std::error_code error;
     const fs::path shm = "/dev/shm";
     const fs::path base = fs::is_directory(shm, error) && access("/dev/shm", W_OK) == 0
                               ? shm
                               : fs::temp_directory_path();
-    return base / ("holvane-bench-" + std::to_string(getpid()));
+    const std::string prefix = "holvane-bench-";
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) &&
+            kill(static_cast<pid_t>(std::atol(name.c_str() + prefix.size())), 0) != 0 &&
+            errno == ESRCH) {
+            fs::remove_all(entry.path(), error);
+        }
+    }
+    return base / (prefix + std::to_string(getpid()));
 }
 
 // Game folders by what their settings file says.
