@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
@@ -20,6 +18,8 @@
 
 #define HOLVANE_EXPORT extern "C" __declspec(dllexport)
 #else
+#include <sys/stat.h>
+
 #include "Win32StandIn.h"
 
 #define HOLVANE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -36,13 +36,23 @@ inline bool LocalTime(std::time_t seconds, std::tm* out) {
 #endif
 }
 
-// Existence test for a path in Windows form. Any file-system error counts as "does not exist".
+// Existence test for a path in Windows form; any error counts as "does not exist". Asks the file
+// system directly, so a save/load allocates nothing for it.
 inline bool PathExists(const char* path) {
-    std::error_code error;
 #if defined(_WIN32)
-    return std::filesystem::exists(path, error);
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 #else
-    return std::filesystem::exists(std::filesystem::path(StandInNativePath(path)), error);
+    char native[4096];
+    std::size_t length = 0;
+    for (; path[length] != '\0'; ++length) {
+        if (length + 1 == sizeof native) {
+            return false;
+        }
+        native[length] = path[length] == '\\' ? '/' : path[length];
+    }
+    native[length] = '\0';
+    struct stat status;
+    return stat(native, &status) == 0;
 #endif
 }
 
