@@ -4,13 +4,13 @@
 //   - every log line whole and well-formed, and every re-evaluation of a logging phase in it;
 //   - standard output holding the same lines as the log file;
 //   - every host string given back;
-//   - memory flat: as many live allocations, and (without a sanitizer) about the same resident
-//     size, after the last phase as after the first;
+//   - memory flat: the phases run twice, and the second round leaves as many live allocations
+//     and (without a sanitizer) about the same resident size as the first;
 //   - after each phase the game setting holding the time its events chose, and during a phase
 //     never another one.
 //
-// HOLVANE_SOAK_EVENTS sets the number of events, a few thousand unless given; the README's soak
-// command runs a million.
+// HOLVANE_SOAK_EVENTS sets the number of events, 20000 unless given; the README's soak command
+// runs a million.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -225,164 +225,182 @@ bool IsReevaluation(const test::LogLine& line) {
     return line.function == "ReevaluateLoweredState";
 }
 
+// What the phases leave for the checks; everything is set aside before the phases run, so that
+// they allocate nothing that stays.
+struct PhaseResults {
+    explicit PhaseResults(std::size_t phases)
+        : leftAfter(phases), strayWritten(phases), strayCount(phases) {}
+    std::vector<float> leftAfter;     // the game setting after the phase
+    std::vector<float> strayWritten;  // a time other than the chosen one, seen during the phase
+    std::vector<long> strayCount;
+    long reevaluationsLogged = 0;  // re-evaluations that ran while logging was on
+};
+
+// One phase: the new situation and settings while nothing runs, one save/load, then events on
+// every thread at once while one thread keeps reloading the same settings and another watches
+// the game setting.
+void RunPhase(test::Session& session, const Phase& phase, long eventsPerThread,
+              long reloadsPerPhase, std::size_t index, std::vector<std::thread>& threads,
+              PhaseResults& results) {
+    sim::Game& game = session.game;
+    if (phase.situation->keyword != 0) {
+        game.SetWeaponKeywords({phase.situation->keyword});
+    } else {
+        game.SetWeaponKeywords({});
+    }
+    game.SetFirstPerson(phase.situation->firstPerson);
+    game.SetMenuOpen("LoadingMenu", false);
+    game.SetMenuOpen("MainMenu", false);
+    session.WriteIni(phase.Ini());
+    game.LoadSave();  // with the main menu closed: reloads, then re-evaluates
+    long reevaluations = 1;
+    bool saveLoadReevaluates = true;
+    if (phase.situation->openMenu != nullptr) {
+        game.SetMenuOpen(phase.situation->openMenu, true);
+        game.ChangeWeaponState();  // the open menu's answer takes effect
+        ++reevaluations;
+        saveLoadReevaluates = std::string(phase.situation->openMenu) != "MainMenu";
+    }
+
+    const float chosen = phase.Chosen();
+    std::atomic<bool> running{true};
+    for (int t = 0; t < kEventThreads; ++t) {
+        threads.emplace_back([&game, eventsPerThread, t] {
+            for (long i = 0; i < eventsPerThread; ++i) {
+                if ((i + t) % 2 == 0) {
+                    game.Dispatch(sim::EventType::kFirstThirdPersonSwitch);
+                } else {
+                    game.ChangeWeaponState();
+                }
+            }
+        });
+    }
+    threads.emplace_back([&game, reloadsPerPhase] {
+        for (long i = 0; i < reloadsPerPhase; ++i) {
+            game.LoadSave();
+        }
+    });
+    threads.emplace_back([&game, &running, &results, index, chosen] {
+        while (running.load()) {
+            const float now = game.RelaxedWaitTime();
+            if (std::bit_cast<std::uint32_t>(now) != std::bit_cast<std::uint32_t>(chosen)) {
+                results.strayWritten[index] = now;
+                ++results.strayCount[index];
+            }
+        }
+    });
+    for (std::size_t t = 0; t + 1 < threads.size(); ++t) {
+        threads[t].join();
+    }
+    running = false;
+    threads.back().join();
+    threads.clear();
+
+    reevaluations += kEventThreads * eventsPerThread;
+    reevaluations += saveLoadReevaluates ? reloadsPerPhase : 0;
+    if (phase.logging) {
+        results.reevaluationsLogged += reevaluations;
+    }
+    results.leftAfter[index] = game.RelaxedWaitTime();
+    game.ClearCalls();  // the record would grow with every event
+}
+
+// Reads a file's lines, line ends removed, into a digest; check sees each line.
+LineDigest DigestOf(const test::fs::path& path,
+                    const std::function<void(const std::string&)>& check) {
+    LineDigest digest;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        Add(&digest, line);
+        check(line);
+    }
+    return digest;
+}
+
 TEST(Soak, EventsOnSeveralThreadsWithLoggingOnAndOffLoseNothing) {
     test::Session session;
-    const std::vector<Phase> phases = MakePhases();
-    const long events = EventsToRun();
+    // Two rounds through the same phases: the first reaches every high-water mark (of the
+    // game's record, say), so that the second must leave memory as the first did.
+    const std::vector<Phase> round = MakePhases();
+    std::vector<Phase> phases = round;
+    phases.insert(phases.end(), round.begin(), round.end());
     const long eventsPerThread =
-        std::max(1L, events / static_cast<long>(phases.size()) / kEventThreads);
+        std::max(1L, EventsToRun() / static_cast<long>(phases.size()) / kEventThreads);
     const long reloadsPerPhase = std::max(1L, eventsPerThread / kEventsPerReload);
 
-    // Set aside before the count starts, so that the phases allocate nothing that stays.
-    std::vector<float> leftAfter(phases.size());
-    std::vector<float> strayWritten(phases.size());
-    std::vector<long> strayCount(phases.size());
+    PhaseResults results(phases.size());
     std::vector<std::thread> threads;
     threads.reserve(kEventThreads + 2);
-    long reevaluationsLogged = 0;
-    long liveAfterFirst = 0;
-    std::size_t residentAfterFirst = 0;
-
+    bool started = false;
+    long liveAfterFirstRound = 0;
+    long liveAfterSecondRound = 0;
+    std::size_t residentAfterFirstRound = 0;
+    std::size_t residentAfterSecondRound = 0;
     {
+        // Nothing may print here but the plugin: a failure's message would land in the capture.
         sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
         session.WriteIni(phases[0].Ini());
-        ASSERT_TRUE(session.Start());
-
-        for (std::size_t p = 0; p < phases.size(); ++p) {
-            const Phase& phase = phases[p];
-            sim::Game& game = session.game;
-            // Between phases nothing runs: the new situation and settings, then one save/load.
-            if (phase.situation->keyword != 0) {
-                game.SetWeaponKeywords({phase.situation->keyword});
-            } else {
-                game.SetWeaponKeywords({});
-            }
-            game.SetFirstPerson(phase.situation->firstPerson);
-            game.SetMenuOpen("LoadingMenu", false);
-            game.SetMenuOpen("MainMenu", false);
-            session.WriteIni(phase.Ini());
-            game.LoadSave();  // with the main menu closed: reloads, then re-evaluates
-            if (phase.situation->openMenu != nullptr) {
-                game.SetMenuOpen(phase.situation->openMenu, true);
-                game.ChangeWeaponState();  // the open menu's answer takes effect
-            }
-            const float chosen = phase.Chosen();
-            const bool mainMenu = phase.situation->openMenu != nullptr &&
-                                  std::string(phase.situation->openMenu) == "MainMenu";
-            if (phase.logging) {
-                reevaluationsLogged += 1 + (phase.situation->openMenu != nullptr ? 1 : 0);
-            }
-
-            // Now events on every thread at once, while one thread keeps reloading the same
-            // settings and another watches the game setting.
-            std::atomic<bool> running{true};
-            for (int t = 0; t < kEventThreads; ++t) {
-                threads.emplace_back([&game, eventsPerThread, t] {
-                    for (long i = 0; i < eventsPerThread; ++i) {
-                        if ((i + t) % 2 == 0) {
-                            game.Dispatch(sim::EventType::kFirstThirdPersonSwitch);
-                        } else {
-                            game.ChangeWeaponState();
-                        }
-                    }
-                });
-            }
-            threads.emplace_back([&game, reloadsPerPhase] {
-                for (long i = 0; i < reloadsPerPhase; ++i) {
-                    game.LoadSave();
-                }
-            });
-            threads.emplace_back([&, p, chosen] {
-                while (running.load()) {
-                    const float now = game.RelaxedWaitTime();
-                    if (std::bit_cast<std::uint32_t>(now) != std::bit_cast<std::uint32_t>(chosen)) {
-                        strayWritten[p] = now;
-                        ++strayCount[p];
-                    }
-                }
-            });
-            for (std::size_t t = 0; t + 1 < threads.size(); ++t) {
-                threads[t].join();
-            }
-            running = false;
-            threads.back().join();
-            threads.clear();
-            if (phase.logging) {
-                reevaluationsLogged += kEventThreads * eventsPerThread;
-                reevaluationsLogged += mainMenu ? 0 : reloadsPerPhase;
-            }
-            leftAfter[p] = game.RelaxedWaitTime();
-            game.ClearCalls();  // the record would grow with every event
-
-            if (p == 0) {
-                liveAfterFirst = liveAllocations.load();
-                residentAfterFirst = ResidentBytes();
+        started = session.Start();
+        for (std::size_t p = 0; started && p < phases.size(); ++p) {
+            RunPhase(session, phases[p], eventsPerThread, reloadsPerPhase, p, threads, results);
+            if (p + 1 == round.size()) {
+                liveAfterFirstRound = liveAllocations.load();
+                residentAfterFirstRound = ResidentBytes();
             }
         }
-        EXPECT_EQ(liveAllocations.load(), liveAfterFirst)
-            << "allocations made in the phases after the first are still live";
-        if (kResidentSizeTells) {
-            EXPECT_LT(ResidentBytes(), residentAfterFirst + (8u << 20))
-                << "resident size grew by more than 8 MiB after the first phase";
-        }
-        EXPECT_EQ(session.game.OutstandingHostStrings(), 0);
-        EXPECT_EQ(session.game.BadHostStringReleases(), 0);
+        liveAfterSecondRound = liveAllocations.load();
+        residentAfterSecondRound = ResidentBytes();
         capture.Text();  // flushes standard output into the file
     }
+    ASSERT_TRUE(started);
 
     for (std::size_t p = 0; p < phases.size(); ++p) {
         const Phase& phase = phases[p];
-        EXPECT_EQ(leftAfter[p], phase.Chosen())
+        EXPECT_EQ(results.leftAfter[p], phase.Chosen())
             << "phase " << p << " (" << phase.situation->name << ")";
-        EXPECT_EQ(strayCount[p], 0)
+        EXPECT_EQ(results.strayCount[p], 0)
             << "phase " << p << " (" << phase.situation->name << "): the game setting once held "
-            << strayWritten[p] << " instead of " << phase.Chosen();
+            << results.strayWritten[p] << " instead of " << phase.Chosen();
+    }
+    EXPECT_EQ(session.game.OutstandingHostStrings(), 0);
+    EXPECT_EQ(session.game.BadHostStringReleases(), 0);
+    EXPECT_EQ(liveAfterSecondRound, liveAfterFirstRound)
+        << "allocations made in the second round are still live";
+    if (kResidentSizeTells) {
+        EXPECT_LT(residentAfterSecondRound, residentAfterFirstRound + (4u << 20))
+            << "the second round grew the resident size by more than 4 MiB";
     }
 
     // The log: whole lines, all of a known kind, and one re-evaluation line for each event
-    // that ran while logging was on.
-    LineDigest logDigest;
+    // that ran while logging was on. Standard output: the same lines.
     long reevaluations = 0;
     long bad = 0;
-    {
-        std::ifstream log(session.LogPath(), std::ios::binary);
-        for (std::string line; std::getline(log, line);) {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
+    const LineDigest log = DigestOf(session.LogPath(), [&](const std::string& line) {
+        const auto parsed = test::ParseLogLine(line);
+        if (!parsed || !KnownMessage(*parsed)) {
+            if (++bad <= 5) {
+                ADD_FAILURE() << "log line: " << line;
             }
-            Add(&logDigest, line);
-            const auto parsed = test::ParseLogLine(line);
-            if (!parsed || !KnownMessage(*parsed)) {
-                if (++bad <= 5) {
-                    ADD_FAILURE() << "log line " << logDigest.lines << ": " << line;
-                }
-                continue;
-            }
-            reevaluations += IsReevaluation(*parsed) ? 1 : 0;
+            return;
         }
-    }
+        reevaluations += IsReevaluation(*parsed) ? 1 : 0;
+    });
     EXPECT_EQ(bad, 0) << "malformed or unknown log lines";
-    EXPECT_EQ(reevaluations, reevaluationsLogged);
+    EXPECT_EQ(reevaluations, results.reevaluationsLogged);
+    const LineDigest out = DigestOf(session.GameFolder() / "stdout.txt", [](const std::string&) {});
+    EXPECT_EQ(out.lines, log.lines);
+    EXPECT_TRUE(out == log) << "standard output and the log hold different lines";
 
-    LineDigest outDigest;
-    {
-        std::ifstream out(session.GameFolder() / "stdout.txt", std::ios::binary);
-        for (std::string line; std::getline(out, line);) {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            Add(&outDigest, line);
-        }
-    }
-    EXPECT_EQ(outDigest.lines, logDigest.lines);
-    EXPECT_TRUE(outDigest == logDigest) << "standard output and the log hold different lines";
-
-    std::fprintf(
-        stderr, "soak: %zu phases, %ld events on %d threads, %ld reloads, %zu log lines\n",
-        phases.size(),
-        static_cast<long>(phases.size()) * (kEventThreads * eventsPerThread + reloadsPerPhase + 1),
-        kEventThreads + 1, static_cast<long>(phases.size()) * (reloadsPerPhase + 1),
-        logDigest.lines);
+    std::fprintf(stderr,
+                 "soak: %zu phases, %ld events on %d threads and %ld reloads on one more, %zu log "
+                 "lines; resident size %zu KiB after the first round, %zu KiB after the second\n",
+                 phases.size(),
+                 static_cast<long>(phases.size()) * (kEventThreads * eventsPerThread + 1),
+                 kEventThreads, static_cast<long>(phases.size()) * reloadsPerPhase, log.lines,
+                 residentAfterFirstRound >> 10, residentAfterSecondRound >> 10);
 }
 
 }  // namespace
