@@ -71,12 +71,17 @@ Lines MessagesIn(const std::string& text) {
     return messages;
 }
 
-// What the plugin wrote to standard output while step ran.
+// What the plugin wrote to standard output while step ran. The capture ends before the lines are
+// checked, so that a failure's message is not swallowed.
 template <class Step>
 Lines StandardOutputOf(const test::Session& session, Step step) {
-    sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
-    step();
-    return MessagesIn(capture.Text());
+    std::string text;
+    {
+        sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
+        step();
+        text = capture.Text();
+    }
+    return MessagesIn(text);
 }
 
 // The plugin's lines of a started session and a save/load with kIni, all on standard output.
