@@ -56,13 +56,17 @@ TEST(Scenario, ErrorsNameTheirLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"load\nfly away\n", 2, "unknown step \"fly\""},
-        {"menu LoadingMenu\n", 1, "usage: menu NAME open|closed"},
-        {"load now\n", 1, "usage: load"},
-        {"draw 1h gun\n", 1, "usage: draw WEAPON..."},
-        {"expect 2.5s\n", 1, "usage: expect SECONDS"},
-        {"message -1\n", 1, "usage: message TYPE"},
-        {"message 4294967296\n", 1, "usage: message TYPE"},
+        {"load\nfly away\n", 2,
+         "unknown step \"fly\"; expected one of: load, post-load, data-loaded, message, "
+         "switch-view, draw, holster, load-save, event, view, weapon, menu, player, ui, keyword, "
+         "source, relaxed-wait-time, ini, expect"},
+        {"menu LoadingMenu\n", 1, "expected \"menu NAME open|closed\", found \"menu LoadingMenu\""},
+        {"load now\n", 1, "expected \"load\", found \"load now\""},
+        {"draw 1h gun\n", 1, "expected \"draw WEAPON...\", found \"draw 1h gun\""},
+        {"expect 2.5s\n", 1, "expected \"expect SECONDS\", found \"expect 2.5s\""},
+        {"message -1\n", 1, "expected \"message TYPE\", found \"message -1\""},
+        {"message 4294967296 # too big\n", 1,
+         "expected \"message TYPE\", found \"message 4294967296\""},
         {"\n\n| [Settings]\n", 3, "a \"|\" line belongs right below an ini step"},
         {"ini missing\n| [Settings]\n", 1, "ini missing takes no \"|\" lines"},
     };

@@ -260,7 +260,12 @@ Scenario ParseScenario(std::string_view text) {
             }
         }
         if (info == nullptr) {
-            scenario.errors.push_back({number, "unknown step \"" + words[0] + "\""});
+            std::string known;
+            for (const VerbInfo& candidate : kVerbs) {
+                known += (known.empty() ? "" : ", ") + std::string(candidate.name);
+            }
+            scenario.errors.push_back(
+                {number, "unknown step \"" + words[0] + "\"; expected one of: " + known});
             continue;
         }
         Step step;
@@ -269,8 +274,9 @@ Scenario ParseScenario(std::string_view text) {
         step.verb = info->verb;
         if (!ParseWords(words, &step)) {
             scenario.errors.push_back(
-                {number, std::string("usage: ") + info->name +
-                             (info->words[0] != '\0' ? std::string(" ") + info->words : "")});
+                {number, "expected \"" + std::string(info->name) +
+                             (info->words[0] != '\0' ? std::string(" ") + info->words : "") +
+                             "\", found \"" + std::string(stepText) + "\""});
             continue;
         }
         if (step.verb == Verb::kIni) {

@@ -1,0 +1,26 @@
+// holvane-run check: tells a player what the plugin makes of a Holvane.ini. For each of the four
+// keys it shows the text found, the value the plugin uses and, where the text is not used as
+// written, why, including the cases the plugin's log says nothing about.
+//
+// The answers come from the plugin itself: the file is put into a scratch game folder, the
+// plugin is loaded there and sees one save load; the value used is what its settings report
+// shows and what it writes into fGunPlayerRelaxedWaitTime for a gun and for a melee weapon in
+// each view. The text found comes from the INI reader the plugin uses, asked as the plugin asks.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace runner {
+
+struct CheckOptions {
+    std::string pluginPath;  // absolute
+    std::string iniFile;     // empty: .\Data\SFSE\Plugins\Holvane.ini of the current folder
+    bool json = false;       // JSON lines instead of the text
+};
+
+// 0 when every entry is used as written, 1 when one is not, 2 when the file cannot be read or
+// the plugin cannot be run. Results go to out, errors to err.
+int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);
+
+}  // namespace runner

@@ -1,0 +1,67 @@
+// What holvane-run's two commands share in their output: the plugin's log lines taken apart,
+// numbers and texts as a person reads them, and JSON lines for scripts.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runner {
+
+// One line of the plugin's log:
+//   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:113] [SFSEPlugin_Load] Holvane - ... v2.5
+struct PluginLine {
+    std::string raw;
+    std::string level;     // info, warning, error
+    std::string function;  // SFSEPlugin_Load
+    std::string message;
+};
+// Null for a line in another format.
+std::optional<PluginLine> ParsePluginLine(const std::string& line);
+// "info SFSEPlugin_Load: Holvane - ..." for a log line, the line itself for anything else.
+std::string Condensed(const std::string& line);
+// The text split at its line ends, a CR before a LF dropped.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// left, then text beside it from column indent on, wrapped at width; the lines after the first
+// begin at indent too. A left too wide for its column stands on a line of its own.
+std::string Hanging(const std::string& left, const std::string& text, std::size_t indent,
+                    std::size_t width = 100);
+
+// Six decimals, as the plugin's log shows a float: 0.500000.
+std::string Seconds(float value);
+// The shortest text that reads back as the same float: 0.5, 2, 1.25.
+std::string Shortest(float value);
+// A text in double quotes, with bytes that would not show as themselves escaped: "1,5 ;\t\xA0".
+std::string Quoted(std::string_view text);
+
+// One JSON object on one line, built member by member:
+//   JsonLine line; line.Add("step", 3).Add("text", "load"); std::fputs(line.Text().c_str(), out);
+class JsonLine {
+  public:
+    JsonLine& Add(std::string_view key, std::string_view value);
+    JsonLine& Add(std::string_view key, const char* value) {
+        return Add(key, std::string_view(value));
+    }
+    JsonLine& Add(std::string_view key, const std::string& value) {
+        return Add(key, std::string_view(value));
+    }
+    JsonLine& Add(std::string_view key, bool value);
+    JsonLine& Add(std::string_view key, int value);
+    // A float that is no number (NaN, infinity) has no JSON form: null.
+    JsonLine& Add(std::string_view key, float value);
+    JsonLine& Add(std::string_view key, const std::vector<std::string>& values);
+    JsonLine& AddNull(std::string_view key);
+    // The object with a line end.
+    std::string Text() const;
+
+  private:
+    JsonLine& Member(std::string_view key, const std::string& json);
+    std::string members_;
+};
+// A JSON string literal. Bytes that are not UTF-8 become \u00XX, so the line stays valid JSON.
+std::string JsonString(std::string_view text);
+
+}  // namespace runner

@@ -1,0 +1,304 @@
+// holvane-run check: for each key of a Holvane.ini, the text found, the value the plugin uses,
+// whether that is the text as written, and why not, with the plugin's own line or none.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Session.h"
+#include "ToolRun.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+const char* const kKeys[] = {"bLogging", "fNonMeleeGunLowerTime", "fFirstPersonMeleeGunLowerTime",
+                             "fThirdPersonMeleeGunLowerTime"};
+
+// A file with every entry used as written; each case changes the line of one key.
+const std::vector<std::string> kGoodLines = {
+    "bLogging=1",
+    "fNonMeleeGunLowerTime=0.75",
+    "fFirstPersonMeleeGunLowerTime=2.5",
+    "fThirdPersonMeleeGunLowerTime=4",
+};
+
+struct Entry {
+    std::string found;
+    float used;
+    bool asWritten;
+    std::string why = "";  // part of the reason; empty when used as written
+    std::string log = "";  // part of the plugin's line about it; empty: it writes none
+    bool inFile = true;
+};
+
+const Entry kGoodEntries[] = {
+    {"1", 1.0f, true},
+    {"0.75", 0.75f, true},
+    {"2.5", 2.5f, true},
+    {"4", 4.0f, true},
+};
+
+struct CheckCase {
+    const char* name;
+    int key;           // the key whose line changes: an index into kKeys, or -1 for none
+    std::string line;  // its new line; empty: the line is left out
+    Entry entry;       // what the check says about it
+};
+
+std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
+    return out << c.name;
+}
+
+enum { kLogging, kNonMelee, kFirstPerson, kThirdPerson };
+
+const std::string kFortyNines(40, '9');
+
+const std::vector<CheckCase>& Cases() {
+    static const std::vector<CheckCase> cases = {
+        {"EveryEntryAsWritten", -1, "", {}},
+        {"LoggingZero", kLogging, "bLogging=0", {"0", 0.0f, true}},
+        {"LoggingYes", kLogging, "bLogging=yes", {"yes", 0.0f, false, "only the text 1, exactly"}},
+        {"LoggingOnePointZero",
+         kLogging,
+         "bLogging=1.0",
+         {"1.0", 0.0f, false, "only the text 1, exactly"}},
+        {"LoggingAbsent",
+         kLogging,
+         "",
+         {"", 0.0f, false, "the [Settings] section has no bLogging line", "", false}},
+        {"Comma",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=0,75",
+         {"0,75", 0.5f, false, "\",\" at character 2 is not allowed"}},
+        {"Sign",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=-1",
+         {"-1", 0.5f, false, "\"-\" at character 1 is not allowed"}},
+        {"Unit",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=2s",
+         {"2s", 0.5f, false, "\"s\" at character 2 is not allowed"}},
+        {"CommentAfterTheValue",
+         kNonMelee,
+         "fNonMeleeGunLowerTime = 0.75 ; quicker",
+         {"0.75 ; quicker", 0.5f, false, "a blank at character 5 is not allowed"}},
+        {"ByteOutsideAscii",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=0.75\xC2\xA0",
+         {"0.75\xC2\xA0", 0.5f, false, "the byte 0xC2 (not plain ASCII) at character 5"}},
+        // The plugin's fallback happens to be the number in front of the letter: still unused.
+        {"RejectedEntryThatLooksLikeTheFallback",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=0.5x",
+         {"0.5x", 0.5f, false, "\"x\" at character 4 is not allowed"}},
+        {"EntryEqualToTheFallback", kNonMelee, "fNonMeleeGunLowerTime=0.5", {"0.5", 0.5f, true}},
+        {"LoneDot",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=.",
+         {".", 0.5f, false, "no digits",
+          "std::stof exception at fNonMeleeGunLowerTime for input string: ."}},
+        {"OutOfRange",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=" + kFortyNines,
+         {kFortyNines, 0.5f, false, "out of range",
+          "std::stof exception at fNonMeleeGunLowerTime for input string: " + kFortyNines}},
+        {"SecondDot",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=1.2.3",
+         {"1.2.3", 1.2f, false, "a second dot ends the number: the plugin reads only 1.2"}},
+        {"EmptyEntry",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=",
+         {"", 0.5f, false, "the entry is empty"}},
+        {"QuotedEntry", kNonMelee, "fNonMeleeGunLowerTime=\"1.25\"", {"1.25", 1.25f, true}},
+        {"TrailingDot", kNonMelee, "fNonMeleeGunLowerTime=5.", {"5.", 5.0f, true}},
+        {"BelowTheMinimum",
+         kFirstPerson,
+         "fFirstPersonMeleeGunLowerTime=1.5",
+         {"1.5", 2.0f, false, "below the minimum, 2 seconds",
+          "fFirstPersonMeleeGunLowerTime is set to 1.500000 in the INI"}},
+        {"AtTheMinimum", kFirstPerson, "fFirstPersonMeleeGunLowerTime=2", {"2", 2.0f, true}},
+        {"FirstPersonAbsent",
+         kFirstPerson,
+         "",
+         {"", 2.0f, false, "the [Settings] section has no fFirstPersonMeleeGunLowerTime line", "",
+          false}},
+        {"ThirdPersonZero", kThirdPerson, "fThirdPersonMeleeGunLowerTime=0", {"0", 0.0f, true}},
+        {"LeadingDot", kThirdPerson, "fThirdPersonMeleeGunLowerTime=.5", {".5", 0.5f, true}},
+        {"ThirdPersonAbsent",
+         kThirdPerson,
+         "",
+         {"", 2.0f, false, "the [Settings] section has no fThirdPersonMeleeGunLowerTime line", "",
+          false}},
+        {"ThirdPersonInWords",
+         kThirdPerson,
+         "fThirdPersonMeleeGunLowerTime=four",
+         {"four", 2.0f, false, "\"f\" at character 1 is not allowed"}},
+    };
+    return cases;
+}
+
+std::string FileOf(const CheckCase& c) {
+    std::string file = "[Settings]\n";
+    for (int key = 0; key < 4; ++key) {
+        const std::string& line = key == c.key ? c.line : kGoodLines[key];
+        if (!line.empty()) {
+            file += line + "\n";
+        }
+    }
+    return file;
+}
+
+void ExpectEntry(const test::JsonObject& line, const char* key, const Entry& expected) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(line.at("type").text, "entry");
+    EXPECT_EQ(line.at("key").text, key);
+    EXPECT_EQ(line.at("inFile").boolean, expected.inFile);
+    EXPECT_EQ(line.at("found").text, expected.found);
+    EXPECT_EQ(static_cast<float>(line.at("used").number), expected.used);
+    EXPECT_EQ(line.at("asWritten").boolean, expected.asWritten);
+    if (expected.asWritten) {
+        EXPECT_EQ(line.at("why").kind, test::JsonValue::kNull);
+    } else {
+        EXPECT_THAT(line.at("why").text, HasSubstr(expected.why));
+    }
+    const std::vector<test::JsonValue>& log = line.at("log").items;
+    if (expected.log.empty()) {
+        EXPECT_TRUE(log.empty()) << log.front().text;
+    } else {
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_THAT(log[0].text, HasSubstr(expected.log));
+    }
+}
+
+class SettingsCheck : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(SettingsCheck, TellsWhatThePluginMakesOfEachEntry) {
+    const CheckCase& c = GetParam();
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "my settings.ini";
+    test::WriteFile(file, FileOf(c));
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.GameFolder() / "tool");
+
+    const bool allAsWritten = c.key < 0 || c.entry.asWritten;
+    EXPECT_EQ(run.status, allAsWritten ? 0 : 1) << run.err;
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+    for (int key = 0; key < 4; ++key) {
+        ExpectEntry(lines[key], kKeys[key], key == c.key ? c.entry : kGoodEntries[key]);
+    }
+    EXPECT_EQ(lines[4].at("type").text, "summary");
+    EXPECT_EQ(lines[4].at("notAsWritten").number, allAsWritten ? 0 : 1);
+    EXPECT_EQ(lines[4].at("ok").boolean, allAsWritten);
+    EXPECT_EQ(test::ReadFile(file), FileOf(c)) << "the player's file was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsCheck, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<CheckCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, "[General]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n");
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 1);
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+    const float fallbacks[] = {0.0f, 0.5f, 2.0f, 2.0f};
+    for (int key = 0; key < 4; ++key) {
+        ExpectEntry(lines[key], kKeys[key],
+                    {"", fallbacks[key], false, "the file has no [Settings] section", "", false});
+    }
+}
+
+// What a player sees: each key with the text found, the value used and why, and the plugin's
+// line where it writes one.
+TEST(SettingsCheckFile, TextNamesEachMistakeAndWhatThePluginDoes) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file,
+                    "[Settings]\nbLogging = yes\nfNonMeleeGunLowerTime = 0,75\n"
+                    "fFirstPersonMeleeGunLowerTime = 1.5\nfThirdPersonMeleeGunLowerTime = 3.5\n");
+
+    const test::ToolRun run = test::RunTool({"check", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string& out = run.out;
+    EXPECT_THAT(out, HasSubstr("bLogging\n  found: \"yes\"\n  used:  0 (logging off)\n  why:   "
+                               "only the text 1, exactly, turns logging on"));
+    EXPECT_THAT(out, HasSubstr("fNonMeleeGunLowerTime\n  found: \"0,75\"\n  used:  0.5 seconds\n"
+                               "  why:   \",\" at character 2 is not allowed"));
+    EXPECT_THAT(out, HasSubstr("  log:   nothing about it"));
+    EXPECT_THAT(out, HasSubstr("fFirstPersonMeleeGunLowerTime\n  found: \"1.5\"\n  used:  2 "
+                               "seconds\n  why:   it is below the minimum, 2 seconds\n  log:   "
+                               "warning ReloadSettings: fFirstPersonMeleeGunLowerTime is set to "
+                               "1.500000"));
+    EXPECT_THAT(out, HasSubstr("fThirdPersonMeleeGunLowerTime\n  found: \"3.5\"\n  used:  3.5 "
+                               "seconds, as written\n"));
+    EXPECT_THAT(out, HasSubstr("3 of 4 entries are not used as written. Changes take effect at "
+                               "the next save load."));
+}
+
+// Without a file named, the check reads .\Data\SFSE\Plugins\Holvane.ini of the current folder.
+TEST(SettingsCheckFile, ReadsTheGameFoldersFileByDefault) {
+    test::Session session;  // the current folder is its game folder
+    session.WriteIni("[Settings]\nbLogging=0\nfNonMeleeGunLowerTime=1.25\n");
+
+    const test::ToolRun run = test::RunTool({"check", "--json"}, session.Documents());
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+    ExpectEntry(lines[1], kKeys[1], {"1.25", 1.25f, true});
+    EXPECT_EQ(test::fs::path(lines[4].at("file").text), session.IniPath());
+    EXPECT_EQ(test::fs::current_path(), session.GameFolder());
+}
+
+struct Unreadable {
+    const char* name;
+    std::vector<std::string> args;  // after "check"; {} for the default file
+    std::string message;
+};
+
+TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
+    test::Session session;
+    test::fs::create_directories(session.GameFolder() / "a folder.ini");
+    const std::string folder = (session.GameFolder() / "a folder.ini").string();
+    const std::string missing = (session.GameFolder() / "missing.ini").string();
+    const Unreadable cases[] = {
+        {"missing file", {missing}, "cannot read " + missing + ": there is no such file"},
+        {"folder", {folder}, "cannot read " + folder + ": it is a folder"},
+        {"no file in the game folder", {}, "Run the check in the game folder"},
+    };
+    for (const Unreadable& c : cases) {
+        std::vector<std::string> args = {"check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::ToolRun run = test::RunTool(args, session.Documents());
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+}
+
+TEST(SettingsCheckFile, AMissingPluginGetsStatusTwo) {
+    test::Session session;
+    session.WriteIni("[Settings]\nbLogging=1\n");
+    const std::string plugin = (session.GameFolder() / "Holvane.dll").string();
+
+    const test::ToolRun run = test::RunTool({"check", "--plugin", plugin}, session.Documents());
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("the plugin binary " + plugin + " does not exist"));
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
