@@ -188,8 +188,9 @@ TEST(RunnerTool, ScenarioErrorsNameTheFileTheLineAndWhatWasExpected) {
     EXPECT_EQ(run.status, 2);
     const std::string name = scenario.string();
     EXPECT_THAT(run.err, HasSubstr(name + ":2: unknown step \"fly\"; expected one of: load, "));
-    EXPECT_THAT(run.err,
-                HasSubstr(name + ":4: expected \"expect SECONDS\", found \"expect soon\"\n"));
+    EXPECT_THAT(
+        run.err,
+        HasSubstr(name + ":4: expected \"expect SECONDS\", found \"expect soon\"; expect: "));
     EXPECT_THAT(run.err, HasSubstr("holvane-run --help"));
     EXPECT_EQ(run.out, "") << "nothing is played";
 }

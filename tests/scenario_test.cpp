@@ -60,13 +60,24 @@ TEST(Scenario, ErrorsNameTheirLine) {
          "unknown step \"fly\"; expected one of: load, post-load, data-loaded, message, "
          "switch-view, draw, holster, load-save, event, view, weapon, menu, player, ui, keyword, "
          "source, relaxed-wait-time, ini, expect"},
-        {"menu LoadingMenu\n", 1, "expected \"menu NAME open|closed\", found \"menu LoadingMenu\""},
-        {"load now\n", 1, "expected \"load\", found \"load now\""},
-        {"draw 1h gun\n", 1, "expected \"draw WEAPON...\", found \"draw 1h gun\""},
-        {"expect 2.5s\n", 1, "expected \"expect SECONDS\", found \"expect 2.5s\""},
-        {"message -1\n", 1, "expected \"message TYPE\", found \"message -1\""},
+        {"menu LoadingMenu\n", 1,
+         "expected \"menu NAME open|closed\", found \"menu LoadingMenu\"; menu: opens or closes a "
+         "menu, such as LoadingMenu"},
+        {"load now\n", 1,
+         "expected \"load\", found \"load now\"; load: the script extender loads the plugin and "
+         "calls SFSEPlugin_Load"},
+        {"draw 1h gun\n", 1,
+         "expected \"draw WEAPON...\", found \"draw 1h gun\"; draw: the player draws a weapon with "
+         "these keywords (1h, 2h, unarmed; gun for none)"},
+        {"expect 2.5s\n", 1,
+         "expected \"expect SECONDS\", found \"expect 2.5s\"; expect: fails unless "
+         "fGunPlayerRelaxedWaitTime holds this value now"},
+        {"message -1\n", 1,
+         "expected \"message TYPE\", found \"message -1\"; message: the script extender sends one "
+         "message of this type"},
         {"message 4294967296 # too big\n", 1,
-         "expected \"message TYPE\", found \"message 4294967296\""},
+         "expected \"message TYPE\", found \"message 4294967296\"; message: the script extender "
+         "sends one message of this type"},
         {"\n\n| [Settings]\n", 3, "a \"|\" line belongs right below an ini step"},
         {"ini missing\n| [Settings]\n", 1, "ini missing takes no \"|\" lines"},
     };

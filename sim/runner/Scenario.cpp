@@ -276,7 +276,8 @@ Scenario ParseScenario(std::string_view text) {
             scenario.errors.push_back(
                 {number, "expected \"" + std::string(info->name) +
                              (info->words[0] != '\0' ? std::string(" ") + info->words : "") +
-                             "\", found \"" + std::string(stepText) + "\""});
+                             "\", found \"" + std::string(stepText) + "\"; " + info->name + ": " +
+                             info->help});
             continue;
         }
         if (step.verb == Verb::kIni) {
