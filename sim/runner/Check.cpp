@@ -111,7 +111,7 @@ bool HasSettingsSection(const std::string& contents) {
     return false;
 }
 
-// Whether the whole text is one plain decimal number equal to value.
+// Whether the whole text is one plain decimal number, without exponent or sign, equal to value.
 bool ReadsAs(const std::string& text, float value) {
     float number = 0.0f;
     const char* const end = text.data() + text.size();
@@ -231,6 +231,7 @@ std::vector<std::string> LinesAbout(const PluginRun& run, const char* key) {
     return lines;
 }
 
+// As written: the plugin wrote no line about the entry and uses exactly what the text says.
 Entry Evaluate(std::size_t index, const PluginRun& run, const std::string& contents) {
     const Key& key = kKeys[index];
     Entry entry;
