@@ -111,7 +111,7 @@ bool HasSettingsSection(const std::string& contents) {
     return false;
 }
 
-// Whether the whole text is one plain decimal number, without exponent or sign, equal to value.
+// Whether the whole text is one plain decimal number (no exponent) equal to value.
 bool ReadsAs(const std::string& text, float value) {
     float number = 0.0f;
     const char* const end = text.data() + text.size();
