@@ -12,18 +12,11 @@
 namespace {
 
 using sim::EventType;
+using test::Concat;
+using test::Lines;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
-using Lines = std::vector<std::string>;
-
-Lines Concat(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 const char* const kIni =
     "[Settings]\n"
@@ -32,14 +25,7 @@ const char* const kIni =
     "fFirstPersonMeleeGunLowerTime = 2.5\n"
     "fThirdPersonMeleeGunLowerTime = 4.0\n";
 
-const Lines kReport = {
-    "info ReloadSettings: current settings --------> ",
-    "info ReloadSettings: fNonMeleeGunLowerTime = 0.750000",
-    "info ReloadSettings: fFirstPersonMeleeGunLowerTime = 2.500000",
-    "info ReloadSettings: fThirdPersonMeleeGunLowerTime = 4.000000",
-    "info ReloadSettings: bLogging = 1",
-    "info ReloadSettings: <-------- current settings",
-};
+const Lines kReport = test::SettingsReport("0.750000", "2.500000", "4.000000", 1);
 
 Lines MainMenu(bool open) {
     return {"MakeHostString(\"MainMenu\", 0)",

@@ -29,7 +29,8 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using test::Concat;
+using test::Lines;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
@@ -40,54 +41,28 @@ const char* const kIni =
     "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\nfFirstPersonMeleeGunLowerTime=2.5\n"
     "fThirdPersonMeleeGunLowerTime=4\n";
 
-Lines Report(const char* nonMelee, const char* firstPerson, const char* thirdPerson, int bLogging) {
-    return {"info ReloadSettings: current settings --------> ",
-            std::string("info ReloadSettings: fNonMeleeGunLowerTime = ") + nonMelee,
-            std::string("info ReloadSettings: fFirstPersonMeleeGunLowerTime = ") + firstPerson,
-            std::string("info ReloadSettings: fThirdPersonMeleeGunLowerTime = ") + thirdPerson,
-            "info ReloadSettings: bLogging = " + std::to_string(bLogging),
-            "info ReloadSettings: <-------- current settings"};
-}
-
-Lines Concat(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+using test::SettingsReport;
 
 // The lines of text, line ends removed; each must have the log's format.
 Lines MessagesIn(const std::string& text) {
     Lines messages;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    for (const std::string& line : test::SplitLines(text)) {
         EXPECT_TRUE(test::ParseLogLine(line)) << "not a whole log line: " << line;
         messages.push_back(test::MessageOf(line));
     }
     return messages;
 }
 
-// What the plugin wrote to standard output while step ran. The capture ends before the lines are
-// checked, so that a failure's message is not swallowed.
+// The plugin's lines on standard output while step ran, each checked for the log's format.
 template <class Step>
-Lines StandardOutputOf(const test::Session& session, Step step) {
-    std::string text;
-    {
-        sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
-        step();
-        text = capture.Text();
-    }
-    return MessagesIn(text);
+Lines MessagesOnStandardOutput(const test::Session& session, Step step) {
+    return MessagesIn(test::StandardOutputOf(session, step));
 }
 
 // The plugin's lines of a started session and a save/load with kIni, all on standard output.
 const Lines kSessionOnStandardOutput =
     Concat({kInstalled,
-            Report("0.750000", "2.500000", "4.000000", 1),
+            SettingsReport("0.750000", "2.500000", "4.000000", 1),
             {"info PatchVar: sCurrentLowerTime != sTime; patching var",
              "info PatchVar: Success: var patched!",
              "info ReevaluateLoweredState: player doesn't have melee weapon; patching var 01; "
@@ -122,7 +97,7 @@ TEST_P(LogFolderCannotBeMade, EveryLineReachesStandardOutputAndTheBlockerIsLeftA
     session.WriteIni(kIni);
 
     bool started = false;
-    const Lines out = StandardOutputOf(session, [&] {
+    const Lines out = MessagesOnStandardOutput(session, [&] {
         started = session.Start();
         session.game.LoadSave();
     });
@@ -155,7 +130,7 @@ TEST(DiskFull, LogWritesFailYetEveryLineReachesStandardOutput) {
     sim::platform::SetDiskFull(true);
 
     bool started = false;
-    const Lines out = StandardOutputOf(session, [&] {
+    const Lines out = MessagesOnStandardOutput(session, [&] {
         started = session.Start();
         session.game.LoadSave();
     });
@@ -234,7 +209,7 @@ TEST_P(SettingsFileCannotBeRead, GivesTheFallbacksAndTheNextReadableReloadReadsI
         session.game.LoadSave();
     }
     EXPECT_THAT(session.NewMessages(),
-                ElementsAreArray(Concat({Report("0.500000", "2.000000", "2.000000", 0),
+                ElementsAreArray(Concat({SettingsReport("0.500000", "2.000000", "2.000000", 0),
                                          {"info ReloadSettings: turning off logging..."}})));
     EXPECT_EQ(session.game.RelaxedWaitTime(), 0.5f);
 

@@ -8,10 +8,11 @@
 namespace {
 
 using sim::EventType;
+using test::Concat;
+using test::Lines;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
-using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t kPostDataLoad = 2;
 constexpr EventType kEventTypes[] = {EventType::kFirstThirdPersonSwitch,
@@ -30,14 +31,6 @@ const Lines kAttachments = {
     "GetSaveLoadSource() -> SaveLoad",
     "AttachEventSink(SaveLoad)",
 };
-
-Lines Concat(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 // The plugin loaded and its banner read; the game's record empty.
 void LoadQuietly(test::Session& session) {

@@ -16,26 +16,7 @@ using testing::HasSubstr;
 constexpr const char* kBannerMessage =
     "info SFSEPlugin_Load: Holvane - SFSE Plugin by Dorvesk v2.5";
 
-// What the plugin wrote to standard output while step ran. The capture ends before the test looks,
-// so that the test's own messages are not swallowed.
-template <class Step>
-std::string StandardOutputOf(const test::Session& session, Step step) {
-    sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
-    step();
-    return capture.Text();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
+using test::StandardOutputOf;
 
 TEST(LogOutput, EveryLineHasTheLogFormatAndReachesStandardOutputToo) {
     test::Session session;
@@ -47,7 +28,7 @@ TEST(LogOutput, EveryLineHasTheLogFormatAndReachesStandardOutputToo) {
     for (const std::string& line : lines) {
         EXPECT_TRUE(test::ParseLogLine(line)) << line;
     }
-    EXPECT_EQ(Lines(out), lines);
+    EXPECT_EQ(test::SplitLines(out), lines);
 }
 
 TEST(LogOutput, PreviousRunsLogIsEmptiedAtLoad) {
@@ -93,7 +74,7 @@ TEST(LogOutput, FileHeldByAnotherWriterLeavesStandardOutputOnly) {
     std::fputs("held\n", holder);
     std::fflush(holder);
     bool loaded = false;
-    const auto out = Lines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
+    const auto out = test::SplitLines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
 
     EXPECT_TRUE(loaded);
     EXPECT_EQ(test::ReadFile(session.LogPath()).substr(0, 4), "held");
@@ -106,7 +87,7 @@ TEST(LogOutput, DocumentsFailureLineGoesToStandardOutputAndNoFileIsMade) {
     test::Session session;
     sim::platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
     bool loaded = false;
-    const auto out = Lines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
+    const auto out = test::SplitLines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
 
     EXPECT_TRUE(loaded);
     ASSERT_EQ(out.size(), 2u);
@@ -134,7 +115,7 @@ TEST(LogOutput, LogPathOfExactly259CharactersIsUsed) {
     ASSERT_TRUE(session.Load());
     const std::string log =
         documents + "/My Games/Starfield/SFSE/Logs/Holvane - SFSE Plugin by Dorvesk.log";
-    EXPECT_EQ(test::MessageOf(Lines(test::ReadFile(log)).at(0)), kBannerMessage);
+    EXPECT_EQ(test::MessageOf(test::SplitLines(test::ReadFile(log)).at(0)), kBannerMessage);
 }
 
 TEST(LogOutput, LogPathLongerThan259CharactersLeavesStandardOutputOnly) {
@@ -142,7 +123,7 @@ TEST(LogOutput, LogPathLongerThan259CharactersLeavesStandardOutputOnly) {
     const std::string documents = DocumentsOfLength(session, 259 - kRelativeLength + 1);
     sim::platform::SetDocumentsFolder(documents);
     bool loaded = false;
-    const auto out = Lines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
+    const auto out = test::SplitLines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
 
     EXPECT_TRUE(loaded);
     ASSERT_EQ(out.size(), 2u);

@@ -12,17 +12,10 @@
 
 namespace {
 
+using test::Concat;
+using test::Lines;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using Lines = std::vector<std::string>;
-
-Lines Concat(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const Lines& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 // ---- What the game records ----------------------------------------------------------------------
 

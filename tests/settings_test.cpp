@@ -53,19 +53,8 @@ const std::string kTurningOff = "info ReloadSettings: turning off logging...";
 const std::string kLoggingOn = "info ReloadSettings: logging is on";
 
 std::vector<std::string> Report(const Times& times, int bLogging) {
-    return {
-        "info ReloadSettings: current settings --------> ",
-        "info ReloadSettings: fNonMeleeGunLowerTime = " + Seconds(times.nonMelee),
-        "info ReloadSettings: fFirstPersonMeleeGunLowerTime = " + Seconds(times.firstPerson),
-        "info ReloadSettings: fThirdPersonMeleeGunLowerTime = " + Seconds(times.thirdPerson),
-        "info ReloadSettings: bLogging = " + std::to_string(bLogging),
-        "info ReloadSettings: <-------- current settings",
-    };
-}
-
-std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    return test::SettingsReport(Seconds(times.nonMelee), Seconds(times.firstPerson),
+                                Seconds(times.thirdPerson), bLogging);
 }
 
 // The lines of ReloadSettings among the messages.
@@ -205,7 +194,7 @@ TEST_P(Reload, SetsTheValuesAndWritesTheLines) {
     session.NewMessages();
     session.game.LoadSave();
 
-    std::vector<std::string> expected = Concat(c.keyLines, Report(c.times, c.bLogging));
+    std::vector<std::string> expected = test::Concat({c.keyLines, Report(c.times, c.bLogging)});
     if (c.bLogging == 0) {
         expected.push_back(kTurningOff);
     }
@@ -227,7 +216,7 @@ TEST(Settings, MissingFileWithLoggingOnGivesTheDefaultsAndTurnsLoggingOff) {
     session.game.LoadSave();
 
     EXPECT_EQ(ReloadLines(session.NewMessages()),
-              Concat(Concat({kMissingFile}, Report({0.5f, 2.0f, 3.0f}, 0)), {kTurningOff}));
+              test::Concat({{kMissingFile}, Report({0.5f, 2.0f, 3.0f}, 0), {kTurningOff}}));
     ExpectTimes(TimesInEffect(session.game), {0.5f, 2.0f, 3.0f});
 }
 
@@ -291,7 +280,7 @@ TEST(Settings, FileSystemErrorInTheExistenceTestCountsAsMissingFile) {
     session.game.LoadSave();
 
     EXPECT_EQ(ReloadLines(session.NewMessages()),
-              Concat(Concat({kMissingFile}, Report({0.5f, 2.0f, 3.0f}, 0)), {kTurningOff}));
+              test::Concat({{kMissingFile}, Report({0.5f, 2.0f, 3.0f}, 0), {kTurningOff}}));
     ExpectTimes(TimesInEffect(session.game), {0.5f, 2.0f, 3.0f});
 }
 #endif

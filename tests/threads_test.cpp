@@ -38,18 +38,6 @@ const std::regex kKnownMessage(
     "player has a melee weapon; patching var 02|"
     "player doesn't have melee weapon; patching var 01); result = [12]");
 
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(Threads, EventsFromSeveralThreadsAtOnceLoseAndTearNothing) {
     test::Session session;
     session.WriteIni(kIni);
@@ -125,7 +113,7 @@ TEST(Threads, EventsFromSeveralThreadsAtOnceLoseAndTearNothing) {
               count("info PatchVar: Success: var patched!"));
 
     // Standard output has the same lines as the file.
-    Lines copied = SplitLines(standardOutput);
+    Lines copied = test::SplitLines(standardOutput);
     Lines written = lines;
     std::sort(copied.begin(), copied.end());
     std::sort(written.begin(), written.end());

@@ -36,6 +36,38 @@ std::string MessageOf(const std::string& line) {
     return parsed ? parsed->level + " " + parsed->function + ": " + parsed->message : line;
 }
 
+Lines SplitLines(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+Lines Concat(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+Lines SettingsReport(const std::string& nonMelee, const std::string& firstPerson,
+                     const std::string& thirdPerson, int bLogging) {
+    return {
+        "info ReloadSettings: current settings --------> ",
+        "info ReloadSettings: fNonMeleeGunLowerTime = " + nonMelee,
+        "info ReloadSettings: fFirstPersonMeleeGunLowerTime = " + firstPerson,
+        "info ReloadSettings: fThirdPersonMeleeGunLowerTime = " + thirdPerson,
+        "info ReloadSettings: bLogging = " + std::to_string(bLogging),
+        "info ReloadSettings: <-------- current settings",
+    };
+}
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -97,15 +129,7 @@ void Session::RemoveIni() {
 }
 
 std::vector<std::string> Session::LogLines() const {
-    std::vector<std::string> lines;
-    std::istringstream text(ReadFile(LogPath()));
-    for (std::string line; std::getline(text, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    return SplitLines(ReadFile(LogPath()));
 }
 
 std::vector<std::string> Session::Messages() const {

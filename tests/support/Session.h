@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "PlatformControl.h"
 #include "ScriptExtender.h"
 #include "SimGame.h"
+#include "StdoutCapture.h"
 
 namespace test {
 
@@ -68,5 +70,24 @@ class Session {
 
 // "level Function: message" of a log line, or the line itself when it has another format.
 std::string MessageOf(const std::string& line);
+
+using Lines = std::vector<std::string>;
+
+// The lines of a text, line ends (LF or CRLF) removed.
+Lines SplitLines(const std::string& text);
+// The parts, one after the other.
+Lines Concat(std::initializer_list<Lines> parts);
+// The six lines of the settings report, as "level Function: message".
+Lines SettingsReport(const std::string& nonMelee, const std::string& firstPerson,
+                     const std::string& thirdPerson, int bLogging);
+
+// What the plugin wrote to standard output while step ran. The capture ends before the caller
+// looks, so that a failing check's message is not swallowed.
+template <class Step>
+std::string StandardOutputOf(const Session& session, Step step) {
+    sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
+    step();
+    return capture.Text();
+}
 
 }  // namespace test
