@@ -17,7 +17,10 @@ run_ctest() {  # preset, extra ctest arguments...
 
 for preset in linux linux-asan linux-tsan fuzz windows; do
   echo "== build: $preset"
-  cmake --preset "$preset" >/dev/null
+  tests=ON
+  if [[ $preset == fuzz ]]; then tests=OFF; fi
+  # Explicitly: scripts/run.sh configures the same folders without tests.
+  cmake --preset "$preset" -DHOLVANE_TESTS=$tests >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 
