@@ -18,12 +18,7 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
-const char* const kIni =
-    "[Settings]\n"
-    "bLogging = 1\n"
-    "fNonMeleeGunLowerTime = 0.75\n"
-    "fFirstPersonMeleeGunLowerTime = 2.5\n"
-    "fThirdPersonMeleeGunLowerTime = 4.0\n";
+using test::kIni;
 
 const Lines kReport = test::SettingsReport("0.750000", "2.500000", "4.000000", 1);
 

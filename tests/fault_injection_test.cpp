@@ -37,9 +37,7 @@ using testing::ElementsAreArray;
 const std::string kBanner = "info SFSEPlugin_Load: Holvane - SFSE Plugin by Dorvesk v2.5";
 const Lines kInstalled = {kBanner, "info SFSEPlugin_HandleOnPostDataLoad: PostDataLoad!",
                           "info SFSEPlugin_HandleOnPostDataLoad: installation complete"};
-const char* const kIni =
-    "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\nfFirstPersonMeleeGunLowerTime=2.5\n"
-    "fThirdPersonMeleeGunLowerTime=4\n";
+using test::kIni;
 
 using test::SettingsReport;
 

@@ -19,12 +19,7 @@ using Lines = std::vector<std::string>;
 
 constexpr int kEventsPerThread = 150;
 
-const char* const kIni =
-    "[Settings]\n"
-    "bLogging = 1\n"
-    "fNonMeleeGunLowerTime = 0.75\n"
-    "fFirstPersonMeleeGunLowerTime = 2.5\n"
-    "fThirdPersonMeleeGunLowerTime = 4.0\n";
+using test::kIni;
 
 // Every message an event of this run may write.
 const std::regex kKnownMessage(

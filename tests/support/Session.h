@@ -73,6 +73,14 @@ std::string MessageOf(const std::string& line);
 
 using Lines = std::vector<std::string>;
 
+// A settings file with logging on and every time other than its fallback: 0.75, 2.5 and 4 s.
+inline constexpr const char* kIni =
+    "[Settings]\n"
+    "bLogging = 1\n"
+    "fNonMeleeGunLowerTime = 0.75\n"
+    "fFirstPersonMeleeGunLowerTime = 2.5\n"
+    "fThirdPersonMeleeGunLowerTime = 4.0\n";
+
 // The lines of a text, line ends (LF or CRLF) removed.
 Lines SplitLines(const std::string& text);
 // The parts, one after the other.
