@@ -214,7 +214,10 @@ JsonLine& JsonLine::Add(std::string_view key, float value) {
 JsonLine& JsonLine::Add(std::string_view key, const std::vector<std::string>& values) {
     std::string json = "[";
     for (std::size_t i = 0; i < values.size(); ++i) {
-        json += (i == 0 ? "" : ",") + JsonString(values[i]);
+        if (i != 0) {
+            json += ',';
+        }
+        json += JsonString(values[i]);
     }
     return Member(key, json + "]");
 }
