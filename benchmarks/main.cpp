@@ -33,10 +33,15 @@ constexpr const char* kLineWriteName = "line-write/fwrite-fflush/bare";
 
 constexpr int kCountedEvents = 16;
 
+// Scenarios whose event did not do what the scenario set up: the run fails, so that a smoke run
+// catches a stage that measures the wrong thing.
+int faultyScenarios = 0;
+
 void MeasureScenario(benchmark::State& state, bench::Stage& stage,
                      const bench::Scenario& scenario) {
     if (const std::string fault = stage.Prepare(scenario); !fault.empty()) {
         state.SkipWithError(fault.c_str());
+        ++faultyScenarios;
         return;
     }
     const bool restore = bench::Stage::NeedsRestore(scenario);
@@ -162,5 +167,10 @@ int main(int argc, char** argv) {
     console.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&console);
     benchmark::Shutdown();
+    if (faultyScenarios != 0) {
+        std::fprintf(stderr, "holvane-bench: %d scenario(s) did not behave as set up (see above)\n",
+                     faultyScenarios);
+        return 1;
+    }
     return 0;
 }

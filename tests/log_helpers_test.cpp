@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <regex>
 
 #include "Platform.h"
@@ -89,14 +90,17 @@ TEST(LineBuffer, TextBeyondCapacityIsCutLeavingRoomForNewlineAndZero) {
 }
 
 TEST(WriteLogLine, CopiesTheLineUnchangedAndEndsIt) {
-    const std::string file =
-        (test::fs::temp_directory_path() / "holvane-writelogline.txt").string();
+    const test::fs::path file =
+        test::fs::temp_directory_path() /
+        ("holvane-writelogline-" + std::to_string(std::random_device()()) + ".txt");
     std::string out;
     {
-        sim::platform::StdoutCapture capture(file);
+        sim::platform::StdoutCapture capture(file.string());
         logging::WriteLogLine("100% done: %s %d %n");
         out = capture.Text();
     }
+    std::error_code ignored;
+    test::fs::remove(file, ignored);
     std::erase(out, '\r');  // standard output is in text mode on Windows
     EXPECT_EQ(out, "100% done: %s %d %n\n");
 }

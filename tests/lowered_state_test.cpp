@@ -276,6 +276,54 @@ TEST(LoweredState, EachMissingKeywordIsReportedFromItsOwnGetter) {
     EXPECT_LT(sourceLines[1], sourceLines[2]);
 }
 
+// ---- Logging off --------------------------------------------------------------------------------
+
+struct MissingKeyword {
+    const char* name;
+    std::uint32_t form;
+    const char* lookup;  // the game's record of the getter's call
+};
+
+void PrintTo(const MissingKeyword& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const MissingKeyword kMissingKeywords[] = {
+    {"OneHanded", sim::kWeaponTypeMelee1H, "FindFormById(0x0004A0A4) -> null"},
+    {"TwoHanded", sim::kWeaponTypeMelee2H, "FindFormById(0x0004A0A5) -> null"},
+    {"Unarmed", sim::kWeaponTypeUnarmed, "FindFormById(0x0005240E) -> null"},
+};
+
+class LoggingOff : public testing::TestWithParam<MissingKeyword> {};
+
+// The getters write their own error lines; with logging off they are as silent as the rest, at an
+// evaluation and at a repeated installation alike, in the file and on standard output.
+TEST_P(LoggingOff, AMissingKeywordWritesNoLine) {
+    test::Session session;
+    ASSERT_TRUE(session.Start());
+    session.WriteIni("[Settings]\nbLogging = 0\n");
+    session.game.LoadSave();
+    ASSERT_EQ(session.NewMessages().back(), "info ReloadSettings: turning off logging...");
+    const std::string logBefore = test::ReadFile(session.LogPath());
+    session.game.SetFormPresent(GetParam().form, false);
+    session.game.ClearCalls();
+
+    const std::string out = test::StandardOutputOf(session, [&session] {
+        session.game.ChangeWeaponState();
+        session.game.SwitchView();
+        session.sfse.SendDataLoaded();
+    });
+
+    EXPECT_EQ(test::ReadFile(session.LogPath()), logBefore);
+    EXPECT_EQ(out, "");
+    const Lines calls = session.game.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), GetParam().lookup), 3)
+        << "each of the three asked for the keyword";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keywords, LoggingOff, testing::ValuesIn(kMissingKeywords),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
 // After the first write, the same situation leaves the setting alone; from the second comparison
 // on, the values compared are shown too.
 TEST(LoweredState, RepeatedEventsWithNothingChangedLeaveTheSettingAlone) {

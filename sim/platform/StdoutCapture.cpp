@@ -9,7 +9,6 @@
 #include <io.h>
 #define dup _dup
 #define dup2 _dup2
-#define fdopen _fdopen
 #define fileno _fileno
 #define close _close
 #define open _open
@@ -22,7 +21,6 @@ namespace sim::platform {
 StdoutCapture::StdoutCapture(const std::string& file) : file_(file) {
     std::fflush(stdout);
     savedFd_ = dup(fileno(stdout));
-    original_ = fdopen(dup(savedFd_), "w");
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
         dup2(fd, fileno(stdout));
@@ -35,9 +33,6 @@ StdoutCapture::~StdoutCapture() {
     if (savedFd_ >= 0) {
         dup2(savedFd_, fileno(stdout));
         close(savedFd_);
-    }
-    if (original_ != nullptr) {
-        std::fclose(original_);
     }
 }
 

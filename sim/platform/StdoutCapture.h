@@ -1,5 +1,5 @@
 // Takes over the process's standard output, where the plugin copies its log lines, so a host can
-// read them back; what the host itself prints goes to the original output through Out().
+// read them back. The original output comes back when the capture ends.
 #pragma once
 
 #include <cstdio>
@@ -17,13 +17,10 @@ class StdoutCapture {
 
     // Everything written to standard output since the capture began.
     std::string Text();
-    // The original standard output.
-    std::FILE* Out() const { return original_; }
 
   private:
     std::string file_;
     int savedFd_ = -1;
-    std::FILE* original_ = nullptr;
 };
 
 }  // namespace sim::platform

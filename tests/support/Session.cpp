@@ -7,6 +7,10 @@
 #include <regex>
 #include <sstream>
 
+#if defined(_WIN32)
+#include <stdio.h>  // _fcloseall
+#endif
+
 namespace test {
 
 namespace {
@@ -94,6 +98,12 @@ Session::Session() : root_(UniqueFolder()) {
 Session::~Session() {
     std::error_code ignored;
     fs::current_path(previousFolder_, ignored);
+#if defined(_WIN32)
+    // The plugin's log stays open until the process ends, and Windows removes no open file. Each
+    // test has a process of its own and the session is its last user of the plugin, so close the
+    // C runtime's streams (the plugin shares the host's) and let the folder go with the rest.
+    _fcloseall();
+#endif
     fs::remove_all(root_, ignored);
 }
 
