@@ -1,0 +1,9 @@
+// The plugin's three sink objects, compiled as MSVC would lay them out: emitting them emits their
+// tables, which check_msvc_sink_layout.sh reads.
+#include "timing/EventSinks.h"
+
+namespace timing {
+FirstThirdPersonSwitchEventHolvaneClass firstThirdPersonSwitchSink;
+PlayerSetWeaponStateEventHolvaneClass playerSetWeaponStateSink;
+SaveLoadEventHolvaneClass saveLoadSink;
+}  // namespace timing
