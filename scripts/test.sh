@@ -24,6 +24,8 @@ for preset in linux linux-asan linux-tsan fuzz bench windows; do
 done
 
 run_ctest linux
+echo "== the main job: scripts/run.sh"
+scripts/run.sh >/dev/null
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest linux-asan
 TSAN_OPTIONS=halt_on_error=1 run_ctest linux-tsan -L threads
 echo "== valgrind memcheck: holvane-run's default session"
