@@ -1,0 +1,311 @@
+#!/usr/bin/env bash
+# Names the function and source line of each Holvane.dll frame of a crash log, from the symbols
+# archive of the build that crashed. scripts/symbolize.sh --help tells how.
+set -uo pipefail
+shopt -s extglob
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+me=scripts/symbolize.sh
+
+usage() {
+  cat <<EOF
+usage: $me [--symbols PATH] (--dll FILE | --sha256 HASH | --unchecked) [FRAME | FILE]...
+
+Prints, for each frame of Holvane.dll, the function (with the offset inside it) and the source
+file and line, inlined functions first. Frames come from the arguments, from the crash logs they
+name, or, without any, from standard input: paste a crash log, or part of it, and end with Ctrl-D.
+
+A frame is Holvane.dll+OFFSET anywhere in a line (Holvane.dll+0x20a9, Holvane.dll+20A9,
+Holvane.dll+0x20a9 (...)), any number per line; frames of other modules are left out. A line or
+argument of nothing but hexadecimal numbers (20a9 0x20b4) is a list of bare offsets.
+
+  --symbols PATH  a symbols archive (Holvane-2.5-symbols.zip), an unpacked one, or a folder
+                  holding archives of several builds: the one of the player's build is taken.
+                  Default: $root/dist
+  --dll FILE      the player's Holvane.dll: the symbols must be those of this very file
+  --sha256 HASH   the same, by the DLL's SHA-256 (PowerShell: Get-FileHash Holvane.dll)
+  --unchecked     use the one archive given without knowing the player's build; the lines are
+                  right only if the player has the DLL of that archive
+  -h, --help      this text
+
+Exit status: 0 every frame named; 1 a frame could not be named, or none was found; 2 a wrong
+command line or a file that cannot be read; 3 refused: the symbols belong to another build.
+EOF
+}
+
+fail() {  # status, message...
+  local status=$1
+  shift
+  printf '%s: %s\n' "$me" "$*" >&2
+  exit "$status"
+}
+
+symbols=$root/dist dll="" sha256="" unchecked=0 frames_given=0
+args=()
+while (($#)); do
+  case $1 in
+    -h | --help) usage; exit 0 ;;
+    --symbols | --dll | --sha256)
+      (($# >= 2)) || fail 2 "$1 needs a value (see --help)"
+      case $1 in
+        --symbols) symbols=$2 ;;
+        --dll) dll=$2 ;;
+        --sha256) sha256=$2 ;;
+      esac
+      shift 2 ;;
+    --unchecked) unchecked=1; shift ;;
+    --) shift; args+=("$@"); break ;;
+    -?*) fail 2 "unknown option $1 (see --help)" ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+((${#args[@]})) && frames_given=1
+
+tools=(x86_64-w64-mingw32-addr2line x86_64-w64-mingw32-nm x86_64-w64-mingw32-objdump unzip sha256sum)
+for tool in "${tools[@]}"; do
+  command -v "$tool" >/dev/null || fail 2 "$tool is missing: scripts/setup.sh test installs it"
+done
+
+# ---- Which build crashed ----------------------------------------------------------------------
+if [[ -n $dll && -n $sha256 ]]; then
+  fail 2 "give the player's DLL (--dll) or its SHA-256 (--sha256), not both"
+elif [[ -n $dll ]]; then
+  [[ -f $dll && -r $dll ]] || fail 2 "cannot read the player's DLL $dll"
+  [[ $(head -c 2 -- "$dll") == MZ ]] || fail 2 "$dll is not a Windows DLL"
+  sha256=$(sha256sum -- "$dll") || fail 2 "cannot read $dll"
+  sha256=${sha256%% *}
+elif [[ -n $sha256 ]]; then
+  # As PowerShell or certutil print it: either case, maybe with blanks between the bytes.
+  sha256=$(tr -d ' \t\r\n' <<<"$sha256" | tr 'A-F' 'a-f')
+  [[ $sha256 =~ ^[0-9a-f]{64}$ ]] || fail 2 "--sha256 wants 64 hexadecimal digits, got '$sha256'"
+elif ((!unchecked)); then
+  fail 2 "which build crashed? Give the player's Holvane.dll (--dll FILE) or its SHA-256" \
+    "(--sha256 HASH; the player gets it with PowerShell: Get-FileHash Holvane.dll)." \
+    "--unchecked uses the symbols without that check."
+fi
+
+work=$(mktemp -d) || fail 2 "cannot make a temporary folder"
+trap 'rm -rf "$work"' EXIT
+
+# archive_file ARCHIVE NAME: prints one file of an archive, or of an unpacked one (a folder).
+archive_file() {
+  if [[ -d $1 ]]; then
+    cat -- "$1/$2" 2>/dev/null
+  else
+    unzip -p -- "$1" "$2" 2>/dev/null
+  fi
+}
+archive_sha256() {
+  local line
+  line=$(archive_file "$1" Holvane.dll.sha256) || return 1
+  line=${line%% *}
+  [[ $line =~ ^[0-9a-f]{64}$ ]] || return 1
+  echo "$line"
+}
+
+# ---- The symbols of that build ----------------------------------------------------------------
+[[ -e $symbols ]] || fail 2 "no symbols at $symbols"
+archive=""
+if [[ -f $symbols || -f $symbols/Holvane.dll.sha256 ]]; then
+  archive=$symbols
+  if [[ -f $archive ]]; then
+    listing=$(unzip -Z1 -- "$archive" 2>&1) || fail 2 "cannot read $archive: $listing"
+  fi
+  theirs=$(archive_sha256 "$archive") ||
+    fail 2 "$archive is not a symbols archive: it lacks Holvane.dll.sha256 (or cannot be read)"
+  if ((!unchecked)) && [[ $theirs != "$sha256" ]]; then
+    fail 3 "refused: $archive holds the symbols of another build of Holvane.dll.
+  these symbols belong to the DLL with SHA-256 $theirs
+  the player's DLL has SHA-256                 $sha256
+Take the symbols archive of the player's build (its Holvane.dll.sha256 names that checksum)."
+  fi
+elif [[ -d $symbols ]]; then
+  if ((unchecked)); then
+    fail 2 "--unchecked takes one symbols archive, not the folder $symbols"
+  fi
+  searched=0
+  while IFS= read -r -d '' candidate; do
+    searched=$((searched + 1))
+    if ! theirs=$(archive_sha256 "$candidate"); then
+      echo "$me: skipping $candidate: not a readable symbols archive" >&2
+    elif [[ $theirs == "$sha256" ]]; then
+      archive=$candidate
+      break
+    fi
+  done < <(find "$symbols" -name '*-symbols.zip' -type f -print0 | sort -z)
+  [[ -n $archive ]] || fail 3 "refused: none of the $searched symbols archives in $symbols" \
+    "belongs to the player's build (SHA-256 $sha256)."
+else
+  fail 2 "cannot read the symbols at $symbols"
+fi
+
+debug=$work/Holvane.dll.debug
+archive_file "$archive" Holvane.dll.debug >"$debug" && [[ -s $debug ]] ||
+  fail 2 "cannot take Holvane.dll.debug out of $archive"
+build=$(archive_file "$archive" build.txt | tr -d '\r' | paste -sd ';' | sed 's/;/, /g')
+if ((unchecked)); then
+  echo "$me: not checked against the player's DLL: the lines are right only for the build of" \
+    "$archive" >&2
+fi
+echo "symbols: $archive (${build:-no build.txt})"
+
+# ---- The image: its base, and where its code lies ---------------------------------------------
+headers=$(x86_64-w64-mingw32-objdump -p -- "$debug" 2>&1) &&
+  section_table=$(x86_64-w64-mingw32-objdump -h -- "$debug" 2>&1) ||
+  fail 2 "cannot read Holvane.dll.debug of $archive: $headers$section_table"
+base=$(awk '$1 == "ImageBase" {print $2; exit}' <<<"$headers")
+[[ -n $base ]] || fail 2 "Holvane.dll.debug of $archive has no PE header"
+base=$((16#$base))
+# One row per section the shipped DLL has too (the debug information is not loaded): name, start
+# and end offset, whether it holds code.
+sections=() image_size=0
+while read -r name vma size kind; do
+  start=$((16#$vma - base)) end=$((16#$vma - base + 16#$size))
+  sections+=("$name $start $end $kind")
+  ((end > image_size)) && image_size=$(((end + 0xfff) & ~0xfff))
+done < <(awk '
+  $1 ~ /^[0-9]+$/ && NF == 7 { name = $2; size = $3; vma = $4; next }
+  name != "" && name !~ /^\.debug/ { print name, vma, size, ($0 ~ /CODE/ ? "code" : "data") }
+  { name = "" }' <<<"$section_table")
+((${#sections[@]})) || fail 2 "Holvane.dll.debug of $archive has no sections"
+
+# ---- The frames -------------------------------------------------------------------------------
+# offsets_in LINE: prints the offsets a line names, one a line.
+offsets_in() {
+  local line=${1//$'\r'/}
+  local found
+  found=$(grep -oiE '(^|[^a-z0-9_.-])holvane\.dll\+(0x)?[0-9a-f]+' <<<"$line" | sed -E 's/^[^+]*\+//')
+  if [[ -z $found && $line =~ ^[[:space:],]*((0[xX])?[0-9a-fA-F]+[[:space:],]*)+$ ]]; then
+    found=$(tr -s ' \t,' '\n\n\n' <<<"$line" | grep -v '^$')
+  fi
+  [[ -n $found ]] && printf '%s\n' "$found"
+  return 0
+}
+
+offsets=()
+collect() {
+  local offset
+  while IFS= read -r offset; do
+    offset=${offset#0[xX]}
+    offset=${offset##+(0)}
+    offsets+=("$offset")
+  done < <(offsets_in "$1")
+}
+if ((frames_given)); then
+  for arg in "${args[@]}"; do
+    if [[ -f $arg ]]; then
+      [[ -r $arg ]] || fail 2 "cannot read $arg"
+      while IFS= read -r line || [[ -n $line ]]; do
+        collect "$line"
+      done <"$arg"
+    else
+      while IFS= read -r line || [[ -n $line ]]; do
+        collect "$line"
+      done <<<"$arg"
+    fi
+  done
+else
+  [[ -t 0 ]] && echo "$me: paste the crash log (or its frames), then Ctrl-D" >&2
+  while IFS= read -r line || [[ -n $line ]]; do
+    collect "$line"
+  done
+fi
+((${#offsets[@]})) || {
+  echo "$me: no frame of Holvane.dll in the input (see --help for the forms)" >&2
+  exit 1
+}
+
+# Each frame's address, or why it has none.
+addresses=() problems=()
+for i in "${!offsets[@]}"; do
+  offset=${offsets[i]:-0}
+  addresses[i]="" problems[i]=""
+  if ((${#offset} > 8)) || ((16#$offset >= image_size)); then
+    problems[i]=$(printf 'outside Holvane.dll: its image is 0x%x bytes' "$image_size")
+    continue
+  fi
+  rva=$((16#$offset)) section="" kind=""
+  for row in "${sections[@]}"; do
+    read -r name start end what <<<"$row"
+    if ((rva >= start && rva < end)); then
+      section=$name kind=$what
+      break
+    fi
+  done
+  if [[ -z $section ]]; then
+    problems[i]="not code: the offset lies in no section of Holvane.dll (its headers, or padding)"
+  elif [[ $kind != code ]]; then
+    problems[i]="not code: the offset lies in $section"
+  else
+    addresses[i]=$(printf '0x%x' $((base + rva)))
+  fi
+done
+
+# The symbol each address lies in (the outermost function, whose offset a frame shows), and the
+# source lines, inlined functions first.
+declare -A symbol_of lines_of seen
+code=()
+for i in "${!addresses[@]}"; do
+  address=${addresses[i]}
+  [[ -n $address && -z ${seen[$address]:-} ]] && seen[$address]=1 && code+=("$address")
+done
+if ((${#code[@]})); then
+  printf '%d\n' "${code[@]}" >"$work/addresses"
+  x86_64-w64-mingw32-nm -n -C -t d --defined-only -- "$debug" >"$work/symbols" 2>"$work/nm.err" ||
+    fail 2 "cannot read the symbols of $archive: $(cat "$work/nm.err")"
+  while IFS=$'\t' read -r address start name; do
+    symbol_of[$address]="$start"$'\t'"$name"
+  done < <(awk '
+    NR == FNR { want[FNR] = $1 + 0; n = FNR; next }
+    $2 != "t" && $2 != "T" { next }
+    {
+      start = $1 + 0; name = $0; sub(/^[^ ]+ [^ ]+ /, "", name)
+      if (name ~ /^\./) next
+      for (i = 1; i <= n; i++) if (want[i] >= start) { best[i] = start; label[i] = name }
+    }
+    END { for (i = 1; i <= n; i++) if (i in best) printf "%.0f\t%.0f\t%s\n", want[i], best[i], label[i] }
+  ' "$work/addresses" "$work/symbols")
+  current=""
+  while IFS= read -r line; do
+    if [[ $line =~ ^0x[0-9a-f]+$ ]]; then
+      current=$((16#${line#0x}))
+    elif [[ -n $current ]]; then
+      lines_of[$current]+="$line"$'\n'
+    fi
+  done < <(x86_64-w64-mingw32-addr2line -a -f -C -i -e "$debug" "${code[@]}" 2>&1)
+fi
+
+# ---- What they were ---------------------------------------------------------------------------
+status=0
+for i in "${!offsets[@]}"; do
+  offset=${offsets[i]:-0}
+  echo "Holvane.dll+0x${offset,,}"
+  if [[ -n ${problems[i]} ]]; then
+    echo "  ${problems[i]}"
+    status=1
+    continue
+  fi
+  address=$((${addresses[i]}))
+  if [[ -z ${symbol_of[$address]:-} ]]; then
+    echo "  no function of Holvane.dll holds this offset"
+    status=1
+    continue
+  fi
+  start=${symbol_of[$address]%%$'\t'*} symbol=${symbol_of[$address]#*$'\t'}
+  # addr2line gives pairs of lines, function and file:line, the innermost function first.
+  mapfile -t pairs < <(printf '%s' "${lines_of[$address]:-}")
+  for ((j = 0; j + 1 < ${#pairs[@]}; j += 2)); do
+    name=${pairs[j]} place=${pairs[j + 1]%% (discriminator*}
+    if [[ $place == *:\? || $place == *:0 || $place == \?\?* ]]; then
+      place="(no source line)"
+    else
+      place="at $place"
+    fi
+    if ((j + 2 < ${#pairs[@]})); then
+      echo "  $name (inlined) $place"
+    else
+      printf '  %s+0x%x %s\n' "$symbol" $((address - start)) "$place"
+    fi
+  done
+  ((${#pairs[@]} >= 2)) || printf '  %s+0x%x (no source line)\n' "$symbol" $((address - start))
+done
+exit "$status"
