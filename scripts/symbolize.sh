@@ -139,8 +139,9 @@ else
 fi
 
 debug=$work/Holvane.dll.debug
-archive_file "$archive" Holvane.dll.debug >"$debug" && [[ -s $debug ]] ||
+if ! archive_file "$archive" Holvane.dll.debug >"$debug" || [[ ! -s $debug ]]; then
   fail 2 "cannot take Holvane.dll.debug out of $archive"
+fi
 build=$(archive_file "$archive" build.txt | tr -d '\r' | paste -sd ';' | sed 's/;/, /g')
 if ((unchecked)); then
   echo "$me: not checked against the player's DLL: the lines are right only for the build of" \
@@ -149,9 +150,10 @@ fi
 echo "symbols: $archive (${build:-no build.txt})"
 
 # ---- The image: its base, and where its code lies ---------------------------------------------
-headers=$(x86_64-w64-mingw32-objdump -p -- "$debug" 2>&1) &&
-  section_table=$(x86_64-w64-mingw32-objdump -h -- "$debug" 2>&1) ||
-  fail 2 "cannot read Holvane.dll.debug of $archive: $headers$section_table"
+headers=$(x86_64-w64-mingw32-objdump -p -- "$debug" 2>&1) ||
+  fail 2 "cannot read Holvane.dll.debug of $archive: $headers"
+section_table=$(x86_64-w64-mingw32-objdump -h -- "$debug" 2>&1) ||
+  fail 2 "cannot read Holvane.dll.debug of $archive: $section_table"
 base=$(awk '$1 == "ImageBase" {print $2; exit}' <<<"$headers")
 [[ -n $base ]] || fail 2 "Holvane.dll.debug of $archive has no PE header"
 base=$((16#$base))
@@ -175,7 +177,7 @@ offsets_in() {
   local found
   found=$(grep -oiE '(^|[^a-z0-9_.-])holvane\.dll\+(0x)?[0-9a-f]+' <<<"$line" | sed -E 's/^[^+]*\+//')
   if [[ -z $found && $line =~ ^[[:space:],]*((0[xX])?[0-9a-fA-F]+[[:space:],]*)+$ ]]; then
-    found=$(tr -s ' \t,' '\n\n\n' <<<"$line" | grep -v '^$')
+    found=$(tr -s ' \t,' '\n' <<<"$line" | grep -v '^$')
   fi
   [[ -n $found ]] && printf '%s\n' "$found"
   return 0
@@ -284,7 +286,7 @@ for i in "${!offsets[@]}"; do
     status=1
     continue
   fi
-  address=$((${addresses[i]}))
+  address=$((addresses[i]))
   if [[ -z ${symbol_of[$address]:-} ]]; then
     echo "  no function of Holvane.dll holds this offset"
     status=1
