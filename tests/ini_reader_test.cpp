@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform.h"
@@ -12,6 +13,18 @@ namespace {
 
 std::string Nines(std::size_t count) {
     return std::string(count, '9');
+}
+
+// Text as Notepad's "Unicode" (little-endian) or "Unicode big endian" saves it: a byte order mark,
+// then two bytes a character.
+std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = true) {
+    std::string bytes = !mark ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : text) {
+        const char high = static_cast<char>(c >> 8);
+        const char low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
 }
 
 struct IniCase {
@@ -80,6 +93,54 @@ const std::vector<IniCase>& Cases() {
          "Settings", "k", Nines(9998)},
         {"VeryLongLineBeforeAKey", "[Settings]\nk=" + Nines(70000) + "\nj=2\n", "Settings", "j",
          "2"},
+        {"ControlZIsABlank",
+         "[Settings]\n\x1Ak\x1A=\x1A"
+         "1.25\x1A\n",
+         "Settings", "k", "1.25"},
+        // Bytes of the ANSI code page stand for themselves, whatever they are.
+        {"AnsiBytesPassThrough", "[Settings]\nk=1\xE9\x81\xC3\xA9\n", "Settings", "k",
+         "1\xE9\x81\xC3\xA9"},
+        {"AnsiSectionName",
+         "[S\xE9"
+         "c]\nk=1\n",
+         "S\xE9\x63", "k", "1"},
+        // After a UTF-8 byte order mark the answer is ANSI text all the same.
+        {"Utf8ByteOrderMarkAnswersAnsi", "\xEF\xBB\xBF[Settings]\nk=1\xC3\xA9\xE2\x82\xAC\n",
+         "Settings", "k", "1\xE9\x80"},
+        {"Utf8ByteOrderMarkBestFit", "\xEF\xBB\xBF[Settings]\nk=1\xCE\xA9\n", "Settings", "k",
+         "1O"},
+        {"Utf8ByteOrderMarkInvalidByte", "\xEF\xBB\xBF[Settings]\nk=a\xC3(b\xFF\n", "Settings", "k",
+         "a?(b?"},
+        {"Utf8ByteOrderMarkSectionName",
+         "\xEF\xBB\xBF[S\xC3\xA9"
+         "c]\nk=1\n",
+         "S\xE9\x63", "k", "1"},
+        {"Utf16LittleEndian", Utf16(u"[Settings]\r\nbLogging = 1\r\nk = 1.25\r\n"), "Settings", "k",
+         "1.25"},
+        {"Utf16BigEndian", Utf16(u"[Settings]\r\nk=1.25\r\n", true), "Settings", "k", "1.25"},
+        {"Utf16WithoutByteOrderMarkEndsAtItsFirstZeroByte",
+         Utf16(u"[Settings]\r\nk=1.25\r\n", false, false), "Settings", "k", ""},
+        {"Utf16CharacterOfTheCodePage", Utf16(u"[Settings]\r\nk=1\u00E9\u20AC\r\n"), "Settings",
+         "k", "1\xE9\x80"},
+        {"Utf16CharacterOfTheCodePageBigEndian", Utf16(u"[Settings]\r\nk=1\u00E9\r\n", true),
+         "Settings", "k", "1\xE9"},
+        {"Utf16BestFit", Utf16(u"[Settings]\r\nk=\u0100\u03A9\u2212\r\n"), "Settings", "k", "AO-"},
+        // Fullwidth digits and dot, as an East Asian keyboard types them, read as a number.
+        {"Utf16FullwidthDigitsBecomeDigits", Utf16(u"[Settings]\r\nk=\uFF11\uFF0E\uFF15\r\n"),
+         "Settings", "k", "1.5"},
+        {"Utf16WithoutBestFit", Utf16(u"[Settings]\r\nk=1\u4E2D\r\n"), "Settings", "k", "1?"},
+        {"Utf16SurrogatePairIsTwoQuestionMarks", Utf16(u"[Settings]\r\nk=1\U0001F600\r\n"),
+         "Settings", "k", "1??"},
+        {"Utf16QuotesGo", Utf16(u"[Settings]\r\nk=\"2\u00E9\"\r\n"), "Settings", "k", "2\xE9"},
+        {"Utf16SectionAndKeyOutsideAscii", Utf16(u"[S\u00E9c]\r\nk\u00E9y=8\r\n"), "S\xE9\x63",
+         "k\xE9y", "8"},
+        {"Utf16ZeroCharacterEndsTheFile",
+         Utf16(std::u16string(u"[Settings]\r\na=1\r\n\0b=2\r\n", 23)), "Settings", "b", ""},
+        {"Utf16OddLastByteIsACharacter", Utf16(u"[Settings]\r\nk=1.25") + "X", "Settings", "k",
+         "1.25X"},
+        {"Utf16BigEndianOddLastByte", Utf16(u"[Settings]\r\nk=1.25", true) + "X", "Settings", "k",
+         "1.25X"},
+        {"Utf16ByteOrderMarkAlone", "\xFF\xFE", "Settings", "k", ""},
         {"DefaultLosesTrailingBlanks", "[Settings]\n", "Settings", "k", "  x \t", "  x \t  "},
         {"MissingFileGivesTheDefault", "", "Settings", "k", "x", "x", false},
     };
