@@ -9,7 +9,7 @@ namespace sim::platform {
 
 class StdoutCapture {
   public:
-    // Captures into file (created, emptied).
+    // Captures into file (created, emptied), a UTF-8 path.
     explicit StdoutCapture(const std::string& file);
     ~StdoutCapture();
     StdoutCapture(const StdoutCapture&) = delete;

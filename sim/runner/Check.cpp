@@ -1,19 +1,18 @@
 #include "Check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <vector>
 
 #include "GameFolder.h"
+#include "IniReader.h"
 #include "Output.h"
+#include "Paths.h"
 #include "ScriptExtender.h"
 #include "SimGame.h"
 #include "StdoutCapture.h"
@@ -29,6 +28,8 @@ namespace runner {
 
 namespace {
 
+using sim::platform::ProfileLine;
+
 // As the plugin names and reads its file, relative to the game folder.
 constexpr const char* kPluginIniPath = ".\\Data\\SFSE\\Plugins\\Holvane.ini";
 constexpr const char* kSection = "Settings";
@@ -39,14 +40,16 @@ enum class Situation { kGun, kFirstPersonMelee, kThirdPersonMelee };
 struct Key {
     const char* name;
     bool isSwitch;
-    Situation situation;  // where a time shows in the game
+    Situation situation;      // where a time shows in the game
+    float documentedDefault;  // what the README and the shipped file give; the plugin's value
+                              // without any file
 };
 
 constexpr Key kKeys[] = {
-    {"bLogging", true, Situation::kGun},
-    {"fNonMeleeGunLowerTime", false, Situation::kGun},
-    {"fFirstPersonMeleeGunLowerTime", false, Situation::kFirstPersonMelee},
-    {"fThirdPersonMeleeGunLowerTime", false, Situation::kThirdPersonMelee},
+    {"bLogging", true, Situation::kGun, 0.0f},
+    {"fNonMeleeGunLowerTime", false, Situation::kGun, 0.5f},
+    {"fFirstPersonMeleeGunLowerTime", false, Situation::kFirstPersonMelee, 2.0f},
+    {"fThirdPersonMeleeGunLowerTime", false, Situation::kThirdPersonMelee, 3.0f},
 };
 
 // What the reader gives for one key.
@@ -66,12 +69,13 @@ struct PluginRun {
 struct Entry {
     const Key* key = nullptr;
     Found found;
+    int line = 0;                          // the line the plugin reads; 0: none
     std::string used;                      // "0.5 seconds", "0 (logging off)"
     float seconds = 0.0f;                  // a time's value
     int switchValue = 0;                   // bLogging's value
     std::vector<std::string> pluginLines;  // what the plugin logs about this entry
-    bool asWritten = false;
-    std::string why;  // empty when used as written
+    bool asWritten = false;                // or left out, with the documented default used
+    std::string why;                       // empty when used as written
 };
 
 Found ReadEntry(const char* key) {
@@ -88,35 +92,194 @@ Found ReadEntry(const char* key) {
     return found;
 }
 
-// Whether a line of the file opens a section named Settings; only to say why a key is absent.
-bool HasSettingsSection(const std::string& contents) {
-    for (const std::string& raw : SplitLines(contents)) {
-        std::string_view line = raw;
-        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-        const std::size_t close = line.rfind(']');
-        if (line.empty() || line.front() != '[' || close == std::string_view::npos) {
-            continue;
-        }
-        std::string_view name = line.substr(1, close - 1);
-        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
-        name = name.substr(0, name.find_last_not_of(" \t") + 1);
-        if (name.size() == std::strlen(kSection) &&
-            std::equal(name.begin(), name.end(), kSection, [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Whether the whole text is one plain decimal number (no exponent) equal to value.
 bool ReadsAs(const std::string& text, float value) {
     float number = 0.0f;
     const char* const end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, number, std::chars_format::fixed);
     return result.ec == std::errc() && result.ptr == end && number == value;
+}
+
+// ---- The file, line by line, as the reader sees it --------------------------------------------
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// Edits (a letter added, dropped, changed, or two swapped) between two names, ignoring case;
+// more than limit counts as limit + 1.
+std::size_t Distance(std::string_view a, std::string_view b, std::size_t limit) {
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) {
+        return limit + 1;
+    }
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) &&
+                Lower(a[i - 2]) == Lower(b[j - 1])) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return std::min(d[a.size()][b.size()], limit + 1);
+}
+
+bool LooksLike(std::string_view written, std::string_view name) {
+    return !SameName(written, name) && written.size() >= 4 && Distance(written, name, 2) <= 2;
+}
+
+// A key line with the section it stands in.
+struct KeyLine {
+    const ProfileLine* line;
+    const ProfileLine* section;  // null: before any section
+    bool read;                   // in the first [Settings] section, where the reader looks
+};
+
+struct FileModel {
+    std::vector<ProfileLine> lines;
+    const ProfileLine* settings = nullptr;  // the first [Settings] section
+    std::vector<const ProfileLine*> sections;
+    std::vector<KeyLine> keys;
+};
+
+FileModel ModelOf(const std::string& contents) {
+    FileModel model;
+    model.lines = sim::platform::ProfileLines(contents);
+    const ProfileLine* section = nullptr;
+    bool inSettings = false;
+    for (const ProfileLine& line : model.lines) {
+        if (line.kind == ProfileLine::Kind::kSection) {
+            section = &line;
+            model.sections.push_back(&line);
+            inSettings = model.settings == nullptr && SameName(line.name, kSection);
+            if (inSettings) {
+                model.settings = &line;
+            }
+        } else if (line.kind == ProfileLine::Kind::kKey) {
+            model.keys.push_back({&line, section, inSettings});
+        }
+    }
+    return model;
+}
+
+std::string LineNumber(const ProfileLine& line) {
+    return "line " + std::to_string(line.number);
+}
+
+std::string Where(const KeyLine& key) {
+    return key.section == nullptr
+               ? "before any section"
+               : "in [" + key.section->name + "] (" + LineNumber(*key.section) + ")";
+}
+
+// The line the reader answers key from, or null.
+const KeyLine* ReadLine(const FileModel& model, const char* key) {
+    for (const KeyLine& line : model.keys) {
+        if (line.read && SameName(line.line->name, key)) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+// Why the plugin finds no entry for key, and whether the file tried to give one (a near miss),
+// so that the entry is not merely left out.
+struct Absence {
+    std::string why;
+    bool attempted = false;
+};
+
+Absence WhyAbsent(const FileModel& model, const char* key) {
+    const std::string noLine =
+        model.settings != nullptr
+            ? "the [Settings] section (" + LineNumber(*model.settings) + ") has no " + key + " line"
+            : std::string("the file has no [Settings] section");
+    if (const KeyLine* read = ReadLine(model, key); read != nullptr) {
+        return {LineNumber(*read->line) + " (" + Printable(read->line->text) +
+                    ") has no \"=\", so the plugin sees no entry; write " + key +
+                    " = and its value",
+                true};
+    }
+    for (const KeyLine& line : model.keys) {
+        const std::string& text = line.line->text;
+        const std::size_t length = std::strlen(key);
+        if (!line.line->hasEquals && text.size() > length &&
+            SameName(text.substr(0, length), key) &&
+            (text[length] == ' ' || text[length] == '\t' || text[length] == ':')) {
+            std::string_view value = std::string_view(text).substr(length);
+            value.remove_prefix(std::min(value.find_first_not_of(" \t:"), value.size()));
+            return {LineNumber(*line.line) + " (" + Printable(text) +
+                        ") has no \"=\", so the plugin sees no entry: write " + key + " = " +
+                        Printable(value),
+                    true};
+        }
+    }
+    for (const KeyLine& line : model.keys) {
+        if (!SameName(line.line->name, key)) {
+            continue;
+        }
+        if (line.section != nullptr && SameName(line.section->name, kSection)) {
+            return {noLine + "; " + LineNumber(*line.line) +
+                        " has one, but in a second [Settings] "
+                        "section (" +
+                        LineNumber(*line.section) +
+                        "), which the plugin does not read: move it into the first",
+                    true};
+        }
+        return {noLine + "; " + LineNumber(*line.line) + " has one, but " + Where(line) +
+                    ": the plugin reads only the [Settings] section",
+                true};
+    }
+    for (const KeyLine& line : model.keys) {
+        if (LooksLike(line.line->name, key)) {
+            return {noLine + "; " + LineNumber(*line.line) + " has " + Printable(line.line->name) +
+                        (line.read ? "" : " " + Where(line)) + ": did you mean " + key + "?",
+                    true};
+        }
+    }
+    if (model.settings == nullptr) {
+        for (const ProfileLine* section : model.sections) {
+            if (LooksLike(section->name, kSection)) {
+                return {noLine + "; " + LineNumber(*section) + " opens [" +
+                            Printable(section->name) + "]: did you mean [Settings]?",
+                        true};
+            }
+        }
+    }
+    return {noLine, false};
+}
+
+// The lines of key that the plugin ignores, said from the one it reads.
+std::string IgnoredLines(const FileModel& model, const char* key, const KeyLine& read) {
+    std::string ignored;
+    for (const KeyLine& line : model.keys) {
+        if (&line == &read || !SameName(line.line->name, key) || !line.line->hasEquals) {
+            continue;
+        }
+        const bool settings = line.section != nullptr && SameName(line.section->name, kSection);
+        if (!line.read && !settings) {
+            continue;
+        }
+        ignored += (ignored.empty() ? "" : "; ") + LineNumber(*line.line) + " (" +
+                   Printable(line.line->text) + ") is ignored" +
+                   (line.read ? ": the key is written twice"
+                              : ": it is in a second [Settings] section (" +
+                                    LineNumber(*line.section) + ")");
+    }
+    return ignored.empty() ? "" : "the plugin reads " + LineNumber(*read.line) + "; " + ignored;
 }
 
 // ---- Why an entry is not used as written ----------------------------------------------------
@@ -128,6 +291,12 @@ std::string CharacterName(unsigned char c) {
     }
     if (c == '\t') {
         return "a tab";
+    }
+    if (c == '"') {
+        return "a quote mark (\")";
+    }
+    if (c == '\'') {
+        return "an apostrophe (')";
     }
     if (c >= 0x80) {
         std::snprintf(text, sizeof text, "the byte 0x%02X (not plain ASCII)", c);
@@ -156,22 +325,16 @@ std::string Hint(const std::string& text, char c) {
         case ' ':
         case '\t':
             return "; a time holds no blanks";
+        case '"':
+        case '\'':
+            return "; quotes count only around the whole value, as in \"0.75\"";
         default:
             return "";
     }
 }
 
-std::string Absence(const std::string& contents, const char* key) {
-    return HasSettingsSection(contents)
-               ? std::string("the [Settings] section has no ") + key + " line"
-               : std::string("the file has no [Settings] section");
-}
-
-std::string WhyTimeNotUsed(const Entry& entry, const std::string& contents) {
+std::string WhyTimeNotUsed(const Entry& entry) {
     const std::string& text = entry.found.text;
-    if (!entry.found.present) {
-        return Absence(contents, entry.key->name);
-    }
     if (text.empty()) {
         return "the entry is empty";
     }
@@ -205,16 +368,27 @@ std::string WhyTimeNotUsed(const Entry& entry, const std::string& contents) {
     return "the plugin reads it as " + Shortest(entry.seconds);
 }
 
-std::string WhySwitchNotUsed(const Entry& entry, const std::string& contents) {
-    if (!entry.found.present) {
-        return Absence(contents, entry.key->name) + ", so logging is off";
-    }
-    if (entry.found.text.empty()) {
+std::string WhySwitchNotUsed(const Entry& entry) {
+    const std::string& text = entry.found.text;
+    if (text.empty()) {
         return "the entry is empty, so logging is off";
     }
-    return entry.switchValue == 0 ? "only the text 1, exactly, turns logging on; anything else "
-                                    "turns it off"
-                                  : "the plugin takes it as 1";
+    if (entry.switchValue != 0) {
+        return "the plugin takes it as 1";
+    }
+    std::string why = "only the text 1, exactly, turns logging on; anything else turns it off";
+    if (text.find(';') != std::string::npos || text.find('#') != std::string::npos) {
+        why += "; text after a value is part of it: put comments on lines of their own";
+    }
+    return why;
+}
+
+// What a left-out key gives when that is not its documented default.
+std::string NotTheDefault(const Key& key, float value) {
+    return ", so the plugin uses " + Shortest(value) + " seconds, not the default " +
+           Shortest(key.documentedDefault) +
+           ": it uses the default only when there is no Holvane.ini at all; write " + key.name +
+           " = " + Shortest(key.documentedDefault) + " for it";
 }
 
 // The plugin's warning and error lines about key, at the save load.
@@ -231,28 +405,49 @@ std::vector<std::string> LinesAbout(const PluginRun& run, const char* key) {
     return lines;
 }
 
-// As written: the plugin wrote no line about the entry and uses exactly what the text says.
-Entry Evaluate(std::size_t index, const PluginRun& run, const std::string& contents) {
+// As written: the plugin wrote no line about the entry, uses exactly what the text says, and no
+// other line of the file sets the key. Left out: the documented default is used, and no line
+// looks like an attempt at the entry.
+Entry Evaluate(std::size_t index, const PluginRun& run, const FileModel& model) {
     const Key& key = kKeys[index];
     Entry entry;
     entry.key = &key;
     entry.found = run.found[index];
     entry.pluginLines = LinesAbout(run, key.name);
+    const KeyLine* const read = ReadLine(model, key.name);
+    entry.line = read != nullptr && read->line->hasEquals ? read->line->number : 0;
+    float value = 0.0f;
     if (key.isSwitch) {
         entry.switchValue = run.bLogging;
+        value = static_cast<float>(run.bLogging);
         entry.used =
             std::to_string(run.bLogging) + (run.bLogging == 1 ? " (logging on)" : " (logging off)");
-        entry.asWritten =
-            entry.pluginLines.empty() && entry.found.text == std::to_string(run.bLogging);
-        if (!entry.asWritten) {
-            entry.why = WhySwitchNotUsed(entry, contents);
-        }
     } else {
         entry.seconds = run.times[static_cast<int>(key.situation)];
+        value = entry.seconds;
         entry.used = Shortest(entry.seconds) + " seconds";
-        entry.asWritten = entry.pluginLines.empty() && ReadsAs(entry.found.text, entry.seconds);
+    }
+    if (!entry.found.present) {
+        const Absence absence = WhyAbsent(model, key.name);
+        const bool isDefault = value == key.documentedDefault;
+        entry.asWritten = !absence.attempted && isDefault && entry.pluginLines.empty();
         if (!entry.asWritten) {
-            entry.why = WhyTimeNotUsed(entry, contents);
+            entry.why = absence.why + (isDefault ? "" : NotTheDefault(key, value));
+        }
+        return entry;
+    }
+    if (key.isSwitch) {
+        entry.asWritten =
+            entry.pluginLines.empty() && entry.found.text == std::to_string(run.bLogging);
+        entry.why = entry.asWritten ? "" : WhySwitchNotUsed(entry);
+    } else {
+        entry.asWritten = entry.pluginLines.empty() && ReadsAs(entry.found.text, entry.seconds);
+        entry.why = entry.asWritten ? "" : WhyTimeNotUsed(entry);
+    }
+    if (read != nullptr) {
+        if (const std::string ignored = IgnoredLines(model, key.name, *read); !ignored.empty()) {
+            entry.asWritten = false;
+            entry.why += (entry.why.empty() ? "" : "; ") + ignored;
         }
     }
     return entry;
@@ -260,42 +455,41 @@ Entry Evaluate(std::size_t index, const PluginRun& run, const std::string& conte
 
 // ---- The plugin at one save load ------------------------------------------------------------
 
-// A folder of its own below temp\holvane-check, so that checks may run side by side. On Windows
-// the plugin's log stays open until the process ends and keeps its folder; such leftovers go at
-// a later check, once they are an hour old.
-fs::path ScratchFolder() {
-    const fs::path parent = fs::temp_directory_path() / "holvane-check";
-    std::error_code ignored;
-    const auto stale = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const fs::directory_entry& old : fs::directory_iterator(parent, ignored)) {
-        if (old.last_write_time(ignored) < stale) {
-            fs::remove_all(old.path(), ignored);
-        }
-    }
-    std::random_device random;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return parent / (std::to_string(now) + "-" + std::to_string(random()));
-}
-
-// The plugin loaded in a game folder that holds contents as its Holvane.ini, one save load, and
-// a gun, a melee weapon in first person and one in third person. False, with why, when the
-// plugin did not get as far as reading the file.
-bool RunPlugin(const std::string& pluginPath, const std::string& contents, const fs::path& folder,
+// The plugin loaded in a game folder in scratch that holds contents as its Holvane.ini, one save
+// load, and a gun, a melee weapon in first person and one in third person. False, with why, when
+// the plugin did not get as far as reading the file.
+bool RunPlugin(const std::string& pluginPath, const std::string& contents, const fs::path& scratch,
                PluginRun* run, std::string* why) {
-    GameFolder game(folder);
+    const fs::path folder = scratch / "Game";
+    const fs::path documents = scratch / "Documents";
+    std::error_code error;
+    fs::create_directories(GameFolder::IniPathIn(folder).parent_path(), error);
+    if (!error) {
+        fs::create_directory(documents, error);
+    }
+    if (error) {
+        *why = "cannot make the scratch game folder in " + TextOf(scratch) + ": " + error.message();
+        return false;
+    }
     {
-        std::ofstream file(game.IniPath(), std::ios::binary | std::ios::trunc);
+        std::ofstream file(GameFolder::IniPathIn(folder), std::ios::binary | std::ios::trunc);
         file << contents;
+        file.close();
         if (!file) {
-            *why = "cannot write " + game.IniPath().string();
+            *why = "cannot write " + TextOf(GameFolder::IniPathIn(folder));
             return false;
         }
+    }
+    GameFolder game;
+    if (const std::string problem = game.Enter(folder, documents); !problem.empty()) {
+        *why = problem;
+        return false;
     }
     sim::Game& simGame = sim::Game::Instance();
     sim::ScriptExtender sfse;
     std::string captured;
     {
-        sim::platform::StdoutCapture capture((game.Path() / "plugin-stdout.txt").string());
+        sim::platform::StdoutCapture capture(TextOf(scratch / "plugin-stdout.txt"));
         *why = LoadPlugin(sfse, pluginPath);
         if (why->empty()) {
             sfse.SendPostLoad();
@@ -349,9 +543,16 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, const
 
 void PrintEntry(std::FILE* out, const Entry& entry) {
     std::fprintf(out, "\n%s\n", entry.key->name);
-    std::fprintf(out, "  found: %s\n",
-                 entry.found.present ? Quoted(entry.found.text).c_str() : "(no entry)");
-    std::fprintf(out, "  used:  %s%s\n", entry.used.c_str(), entry.asWritten ? ", as written" : "");
+    if (entry.found.present) {
+        std::fprintf(out, "  found: %s%s\n", Quoted(entry.found.text).c_str(),
+                     entry.line != 0 ? (" (line " + std::to_string(entry.line) + ")").c_str() : "");
+    } else {
+        std::fprintf(out, "  found: (no entry)\n");
+    }
+    const char* const verdict = !entry.asWritten      ? ""
+                                : entry.found.present ? ", as written"
+                                                      : ", the default";
+    std::fprintf(out, "  used:  %s%s\n", entry.used.c_str(), verdict);
     if (entry.asWritten) {
         return;
     }
@@ -371,6 +572,11 @@ void PrintJsonEntry(std::FILE* out, const Entry& entry) {
     JsonLine line;
     line.Add("type", "entry").Add("key", entry.key->name).Add("inFile", entry.found.present);
     line.Add("found", entry.found.text);
+    if (entry.line != 0) {
+        line.Add("line", entry.line);
+    } else {
+        line.AddNull("line");
+    }
     if (entry.key->isSwitch) {
         line.Add("used", entry.switchValue);
     } else {
@@ -386,7 +592,24 @@ void PrintJsonEntry(std::FILE* out, const Entry& entry) {
     std::fputs(line.Text().c_str(), out);
 }
 
-bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, std::FILE* err) {
+// A file beside path that Windows shows as a second Holvane.ini, since it hides known extensions.
+std::string LookAlike(const fs::path& path) {
+    for (const char* const extension : {".txt", ".ini"}) {
+        fs::path other = path;
+        other += extension;
+        std::error_code error;
+        if (fs::is_regular_file(other, error)) {
+            return TextOf(other.filename());
+        }
+    }
+    return {};
+}
+
+constexpr const char* kHiddenExtension =
+    "Windows hides known extensions, so Explorer shows it as Holvane.ini, but the plugin reads "
+    "only a file of exactly that name";
+
+bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, const Errors& errors) {
     std::error_code error;
     std::ifstream file(path, std::ios::binary);
     if (file && !fs::is_directory(path, error)) {
@@ -395,51 +618,77 @@ bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, std::
         *contents = text.str();
         return true;
     }
-    const char* const why = !fs::exists(path, error)        ? "there is no such file"
-                            : fs::is_directory(path, error) ? "it is a folder"
-                                                            : "it cannot be opened for reading";
-    std::fprintf(err, "holvane-run check: cannot read %s: %s\n", path.string().c_str(), why);
-    if (isDefault) {
-        std::fprintf(err,
+    std::string why = !fs::exists(path, error)        ? "there is no such file"
+                      : fs::is_directory(path, error) ? "it is a folder"
+                                                      : "it cannot be opened for reading";
+    if (const std::string other = LookAlike(path); !other.empty() && !fs::exists(path, error)) {
+        why += "; but " + other + " is there: " + kHiddenExtension + ": rename it to " +
+               TextOf(path.filename());
+    }
+    errors.Say("cannot read " + TextOf(path) + ": " + why);
+    if (isDefault && !errors.json) {
+        std::fprintf(errors.err,
                      "Run the check in the game folder (the one holding Starfield.exe), or name "
                      "the file: holvane-run check FILE\n");
     }
     return false;
 }
 
-}  // namespace
+// What the player should know about the file's name.
+std::vector<std::string> NotesAbout(const fs::path& file) {
+    std::vector<std::string> notes;
+    const std::string name = TextOf(file.filename());
+    if (name.size() > std::strlen("Holvane.ini.") && SameName(name.substr(0, 12), "Holvane.ini.")) {
+        notes.push_back("this file is named " + name + ": " + kHiddenExtension +
+                        ": rename it to Holvane.ini");
+    } else if (SameName(name, "Holvane.ini")) {
+        if (const std::string other = LookAlike(file); !other.empty()) {
+            notes.push_back(other + " is beside it: " + kHiddenExtension +
+                            " (this one); the other is not read");
+        }
+    }
+    return notes;
+}
 
-int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
+int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
+    const Errors errors{out, err, options.json, "holvane-run check"};
     const bool isDefault = options.iniFile.empty();
+    std::error_code error;
     const fs::path file = isDefault
                               ? fs::current_path() / "Data" / "SFSE" / "Plugins" / "Holvane.ini"
-                              : fs::absolute(options.iniFile);
+                              : fs::absolute(PathOf(options.iniFile));
     std::string contents;
-    if (!ReadFile(file, isDefault, &contents, err)) {
+    if (!ReadFile(file, isDefault, &contents, errors)) {
         return 2;
     }
     if (const std::string missing = MissingPlugin(options.pluginPath); !missing.empty()) {
-        std::fprintf(err, "holvane-run check: %s\n", missing.c_str());
+        errors.Say(missing);
         return 2;
     }
 
-    const fs::path scratch = ScratchFolder();
+    fs::path scratch;
+    if (const std::string problem = MakeScratchFolder("holvane-check", &scratch);
+        !problem.empty()) {
+        errors.Say(problem);
+        return 2;
+    }
     PluginRun run;
     std::string why;
     std::vector<Entry> entries;
     const bool ran = RunPlugin(options.pluginPath, contents, scratch, &run, &why);
     if (ran) {
+        const FileModel model = ModelOf(contents);
         for (std::size_t i = 0; i < std::size(kKeys); ++i) {
-            entries.push_back(Evaluate(i, run, contents));
+            entries.push_back(Evaluate(i, run, model));
         }
     }
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
+    RemoveScratchFolder(scratch);
     if (!ran) {
-        std::fprintf(err, "holvane-run check: %s\n", why.c_str());
+        errors.Say(why);
         return 2;
     }
 
+    const std::vector<std::string> notes = NotesAbout(file);
     int notAsWritten = 0;
     for (const Entry& entry : entries) {
         notAsWritten += entry.asWritten ? 0 : 1;
@@ -450,17 +699,21 @@ int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         }
         std::fputs(JsonLine()
                        .Add("type", "summary")
-                       .Add("file", file.string())
+                       .Add("file", TextOf(file))
                        .Add("entries", static_cast<int>(entries.size()))
                        .Add("notAsWritten", notAsWritten)
                        .Add("ok", notAsWritten == 0)
+                       .Add("notes", notes)
                        .Text()
                        .c_str(),
                    out);
     } else {
-        std::fprintf(out, "Settings check of %s\n", file.string().c_str());
+        std::fprintf(out, "Settings check of %s\n", TextOf(file).c_str());
         std::fprintf(out, "(what the plugin %s makes of it at a save load)\n",
                      options.pluginPath.c_str());
+        for (const std::string& note : notes) {
+            std::fputs(Hanging("note:", note, 6).c_str(), out);
+        }
         for (const Entry& entry : entries) {
             PrintEntry(out, entry);
         }
@@ -474,6 +727,17 @@ int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     }
     std::fflush(out);
     return notAsWritten == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
+    try {
+        return Check(options, out, err);
+    } catch (const std::exception& exception) {
+        Errors{out, err, options.json, "holvane-run check"}.Say(exception.what());
+        return 2;
+    }
 }
 
 }  // namespace runner

@@ -1,43 +1,158 @@
 #include "GameFolder.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "Paths.h"
 #include "PlatformControl.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace runner {
 
-GameFolder::GameFolder(const fs::path& folder) : folder_(fs::absolute(folder)) {
-    fs::create_directories(folder_ / "Data" / "SFSE" / "Plugins");
-    fs::create_directories(folder_ / "Documents");
-    previous_ = fs::current_path();
-    fs::current_path(folder_);
-    sim::platform::SetDocumentsFolder((folder_ / "Documents").string());
+namespace {
+
+std::string Problem(const std::string& what, const fs::path& path, const std::error_code& error) {
+    return what + " " + TextOf(path) + ": " + error.message();
+}
+
+#if defined(_WIN32)
+std::mutex leftoversMutex;
+std::vector<fs::path>& Leftovers() {
+    static std::vector<fs::path> folders;
+    return folders;
+}
+
+void RemoveLeftovers() {
+    // The plugin's last call is over: close its log (and every other stream but the standard
+    // ones), so that Windows lets its folder go.
+    _fcloseall();
+    std::lock_guard lock(leftoversMutex);
+    for (const fs::path& folder : Leftovers()) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+}
+
+// The plugin is given its Documents folder through an ANSI call, as in the game.
+bool AnsiText(const fs::path& path, std::string* text) {
+    const std::wstring wide = path.wstring();
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
+                                         nullptr, &lost);
+    if (size <= 0 || lost) {
+        return false;
+    }
+    text->assign(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, text->data(), size, nullptr,
+                        nullptr);
+    text->pop_back();
+    return true;
+}
+#endif
+
+}  // namespace
+
+std::string MakeScratchFolder(std::string_view prefix, fs::path* folder) {
+    std::error_code error;
+    const fs::path temp = fs::temp_directory_path(error);
+    if (error) {
+        std::string named;
+        for (const char* const name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+            if (const char* const value = std::getenv(name); value != nullptr && named.empty()) {
+                named = std::string(" (") + name + " is " + value + ")";
+            }
+        }
+        return "no folder for temporary files" + named + ": " + error.message() +
+               "; set TMPDIR (on Windows TMP) to a folder that exists";
+    }
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = temp / (std::string(prefix) + "-" + std::to_string(random()));
+        if (fs::create_directory(candidate, error)) {
+            *folder = candidate;
+            return {};
+        }
+        if (error) {
+            return Problem("cannot create the scratch folder", candidate, error);
+        }
+    }
+    return "cannot find a free name for a scratch folder in " + TextOf(temp);
+}
+
+void RemoveScratchFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::remove_all(folder, error);
+#if defined(_WIN32)
+    if (fs::exists(folder, error)) {
+        std::lock_guard lock(leftoversMutex);
+        if (Leftovers().empty()) {
+            std::atexit(&RemoveLeftovers);
+        }
+        Leftovers().push_back(folder);
+    }
+#endif
 }
 
 GameFolder::~GameFolder() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
+    if (!previous_.empty()) {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+    }
 }
 
-fs::path GameFolder::IniPath() const {
-    return folder_ / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+std::string GameFolder::Enter(const fs::path& folder, const fs::path& documents) {
+    std::error_code error;
+    const fs::path previous = fs::current_path(error);
+    if (error) {
+        return "cannot tell the current folder: " + error.message();
+    }
+    std::string documentsText = TextOf(documents);
+#if defined(_WIN32)
+    if (!AnsiText(documents, &documentsText)) {
+        return "the plugin could not log into " + TextOf(documents) +
+               ": it opens its log through the ANSI calls, which cannot name letters outside the "
+               "ANSI code page; set TMP to a folder whose path has none";
+    }
+#endif
+    fs::current_path(folder, error);
+    if (error) {
+        return Problem("cannot enter the game folder", folder, error);
+    }
+    previous_ = previous;
+    folder_ = folder;
+    documents_ = documents;
+    sim::platform::SetDocumentsFolder(documentsText);
+    return {};
 }
 
 fs::path GameFolder::LogPath() const {
-    return folder_ / "Documents" / "My Games" / "Starfield" / "SFSE" / "Logs" /
+    return documents_ / "My Games" / "Starfield" / "SFSE" / "Logs" /
            "Holvane - SFSE Plugin by Dorvesk.log";
+}
+
+fs::path GameFolder::IniPathIn(const fs::path& folder) {
+    return folder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
 }
 
 std::string Absolute(const std::string& path) {
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? path : absolute.string();
+    const fs::path absolute = fs::absolute(PathOf(path), error);
+    return error ? path : TextOf(absolute);
 }
 
 std::string MissingPlugin(const std::string& path) {
     std::error_code error;
-    if (fs::is_regular_file(path, error)) {
+    if (fs::is_regular_file(PathOf(path), error)) {
         return {};
     }
-    const char* const what = fs::exists(path, error) ? "is not a file" : "does not exist";
+    const char* const what = fs::exists(PathOf(path), error) ? "is not a file" : "does not exist";
     return "the plugin binary " + path + " " + what +
            "; build it first (see README.md), or name another with --plugin PATH";
 }

@@ -1,8 +1,14 @@
-// The game folder one run of holvane-run plays in, and the plugin loaded into it.
+// The folders one run of holvane-run plays in, and the plugin loaded into them.
+//
+// A run has a scratch folder of its own below the folder for temporary files, so that runs side
+// by side never share one. It holds the Documents folder the plugin logs into, the copy of the
+// plugin's standard output, and, unless the run plays in a game folder it was given, the game
+// folder itself.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "ScriptExtender.h"
 
@@ -10,23 +16,36 @@ namespace runner {
 
 namespace fs = std::filesystem;
 
-// While it exists, folder is the current folder, as the game folder is the game's, so the plugin
-// finds its settings at .\Data\SFSE\Plugins\Holvane.ini; folder\Documents is the Documents folder
-// the plugin is given for its log. Both are created when missing. The previous current folder
-// comes back at the end.
+// Makes prefix-<unique> below the folder for temporary files. Empty on success, otherwise what
+// went wrong, naming the folder.
+std::string MakeScratchFolder(std::string_view prefix, fs::path* folder);
+// Removes a scratch folder. On Windows the plugin's log stays open until the process ends (its
+// stream belongs to the C runtime the host shares), so what cannot go now goes at the exit, once
+// every stream is closed.
+void RemoveScratchFolder(const fs::path& folder);
+
+// While entered, the game folder is the current folder, as it is the game's, so the plugin finds
+// its settings at .\Data\SFSE\Plugins\Holvane.ini, and the Documents folder is the one the plugin
+// is given for its log. The previous current folder comes back at the end.
 class GameFolder {
   public:
-    explicit GameFolder(const fs::path& folder);
+    GameFolder() = default;
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;
 
+    // Both folders must exist. Empty on success, otherwise what went wrong.
+    std::string Enter(const fs::path& folder, const fs::path& documents);
+
     const fs::path& Path() const { return folder_; }
-    fs::path IniPath() const;
+    fs::path IniPath() const { return IniPathIn(folder_); }
     fs::path LogPath() const;
+
+    static fs::path IniPathIn(const fs::path& folder);
 
   private:
     fs::path folder_;
+    fs::path documents_;
     fs::path previous_;
 };
 

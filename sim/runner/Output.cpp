@@ -125,6 +125,28 @@ std::string Shortest(float value) {
     return std::string(text, result.ptr);
 }
 
+std::string Printable(std::string_view text) {
+    std::string printable;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte >= 0x80 ? Utf8Length(text, i) : 0;
+        if (length != 0) {
+            printable.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        if (byte == '\t') {
+            printable += "\\t";
+        } else if ((byte < 0x20 && byte != '\n') || byte >= 0x7F) {
+            printable += Hex(byte, "\\x");
+        } else {
+            printable += static_cast<char>(byte);
+        }
+        ++i;
+    }
+    return printable;
+}
+
 std::string Quoted(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
@@ -185,6 +207,31 @@ std::string JsonString(std::string_view text) {
         ++i;
     }
     return json + "\"";
+}
+
+void Errors::Say(const std::string& message) const {
+    if (json) {
+        std::fputs(JsonLine().Add("type", "error").Add("message", message).Text().c_str(), out);
+        std::fflush(out);
+    } else {
+        std::fprintf(err, "%s: %s\n", command.c_str(), Printable(message).c_str());
+    }
+}
+
+void Errors::SayAt(const std::string& file, int line, const std::string& message) const {
+    if (json) {
+        std::fputs(JsonLine()
+                       .Add("type", "error")
+                       .Add("file", file)
+                       .Add("line", line)
+                       .Add("message", message)
+                       .Text()
+                       .c_str(),
+                   out);
+        std::fflush(out);
+    } else {
+        std::fprintf(err, "%s:%d: %s\n", Printable(file).c_str(), line, Printable(message).c_str());
+    }
 }
 
 JsonLine& JsonLine::Member(std::string_view key, const std::string& json) {

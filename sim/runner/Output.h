@@ -34,8 +34,25 @@ std::string Hanging(const std::string& left, const std::string& text, std::size_
 std::string Seconds(float value);
 // The shortest text that reads back as the same float: 0.5, 2, 1.25.
 std::string Shortest(float value);
+// The text with whatever would not show as itself on a terminal escaped (\t, \xNN): control
+// characters other than the line end, and bytes that are not UTF-8.
+std::string Printable(std::string_view text);
 // A text in double quotes, with bytes that would not show as themselves escaped: "1,5 ;\t\xA0".
 std::string Quoted(std::string_view text);
+
+// Where a command's errors go: "holvane-run: message" (made printable) on err, or, for --json, a
+// JSON line
+// {"type":"error","message":...} on out, so that a script reading the lines sees them too.
+struct Errors {
+    std::FILE* out;
+    std::FILE* err;
+    bool json = false;
+    std::string command = "holvane-run";
+
+    void Say(const std::string& message) const;
+    // An error at a line of a file: "file:line: message", or a JSON line with file and line.
+    void SayAt(const std::string& file, int line, const std::string& message) const;
+};
 
 // One JSON object on one line, built member by member:
 //   JsonLine line; line.Add("step", 3).Add("text", "load"); std::fputs(line.Text().c_str(), out);

@@ -7,6 +7,7 @@
 
 #include "GameFolder.h"
 #include "Output.h"
+#include "Paths.h"
 #include "Scenario.h"
 #include "ScriptExtender.h"
 #include "SimGame.h"
@@ -93,6 +94,8 @@ std::string AppliedTime(const Session& session) {
                                       : "fThirdPersonMeleeGunLowerTime";
 }
 
+std::string WriteIni(const fs::path& path, const Step& step);
+
 // Plays one step; an empty result means it did what it should.
 std::string PlayStep(Session& session, const Step& step) {
     sim::Game& game = session.game;
@@ -170,23 +173,15 @@ std::string PlayStep(Session& session, const Step& step) {
         case Verb::kRelaxedWaitTime:
             game.SetRelaxedWaitTime(step.seconds);
             break;
-        case Verb::kIni: {
-            std::error_code error;
-            if (!step.on) {
-                fs::remove(session.iniPath, error);
-                break;
-            }
-            std::ofstream file(session.iniPath, std::ios::binary | std::ios::trunc);
-            file << step.block;
-            if (!file) {
-                return "cannot write " + session.iniPath.string();
-            }
-            break;
-        }
+        case Verb::kIni:
+            return WriteIni(session.iniPath, step);
         case Verb::kExpect: {
             const float value = game.RelaxedWaitTime();
             if (!(value == step.seconds)) {
-                return "expected " + Seconds(step.seconds) + ", found " + Seconds(value);
+                // Six decimals, as the log shows times, unless they hide the difference.
+                const bool alike = Seconds(step.seconds) == Seconds(value);
+                return "expected " + (alike ? Shortest(step.seconds) : Seconds(step.seconds)) +
+                       ", found " + (alike ? Shortest(value) : Seconds(value));
             }
             break;
         }
@@ -203,14 +198,6 @@ std::vector<std::string> NewLogLines(Session& session) {
 }
 
 // ---- The table ------------------------------------------------------------------------------
-
-void PrintHeader(std::FILE* out, const PlayOptions& options, const fs::path& gameFolder) {
-    std::fprintf(out, "plugin:      %s\ngame folder: %s\nscenario:    %s\n\n",
-                 options.pluginPath.c_str(), gameFolder.string().c_str(),
-                 options.scenarioFile.empty() ? "built-in session" : options.scenarioFile.c_str());
-    std::fprintf(out, "step line  %-30s %-6s %-30s %s\n", "scenario", "result", "applies",
-                 "fGunPlayerRelaxedWaitTime");
-}
 
 void PrintStep(std::FILE* out, const StepReport& report) {
     const char* const result = !report.failure.empty()              ? "FAIL"
@@ -247,18 +234,19 @@ void PrintJsonStep(std::FILE* out, const StepReport& report) {
     std::fputs(line.Text().c_str(), out);
 }
 
-bool ReadScenario(const PlayOptions& options, std::string* text, std::FILE* err) {
+bool ReadScenario(const PlayOptions& options, std::string* text, const Errors& errors) {
     if (options.scenarioFile.empty()) {
         *text = std::string(kDefaultScenario);
         return true;
     }
-    std::ifstream file(options.scenarioFile, std::ios::binary);
+    const fs::path path = PathOf(options.scenarioFile);
+    std::ifstream file(path, std::ios::binary);
     std::error_code error;
-    if (!file || fs::is_directory(options.scenarioFile, error)) {
-        std::fprintf(err, "holvane-run: cannot read the scenario file %s: %s\n",
-                     options.scenarioFile.c_str(),
-                     fs::exists(options.scenarioFile, error) ? "it is not a readable file"
-                                                             : "there is no such file");
+    if (!file || fs::is_directory(path, error)) {
+        errors.Say("cannot read the scenario file " + options.scenarioFile + ": " +
+                   (fs::is_directory(path, error) ? "it is a folder"
+                    : fs::exists(path, error)     ? "it is not a readable file"
+                                                  : "there is no such file"));
         return false;
     }
     std::ostringstream contents;
@@ -267,72 +255,250 @@ bool ReadScenario(const PlayOptions& options, std::string* text, std::FILE* err)
     return true;
 }
 
-}  // namespace
+// The first line of a step with this verb, or 0.
+int FirstLineOf(const Scenario& scenario, Verb verb) {
+    for (const Step& step : scenario.steps) {
+        if (step.verb == verb) {
+            return step.line;
+        }
+    }
+    return 0;
+}
 
-int PlayScenario(const PlayOptions& options, std::FILE* out, std::FILE* err) {
+// The game folder the run plays in, ready: a given one must be a folder (it is created when
+// missing) whose Holvane.ini an ini step may replace only when asked to. Empty on success.
+std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenario,
+                              const fs::path& folder, std::FILE* err) {
+    std::error_code error;
+    const bool given = !options.gameFolder.empty();
+    const std::string name = TextOf(folder);
+    const fs::file_status status = fs::status(folder, error);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return "the game folder " + name +
+               " is not a folder; name a folder (one that is missing is created), or leave out "
+               "--game-folder to play in a scratch folder";
+    }
+    if (!fs::exists(status)) {
+        fs::create_directories(folder, error);
+        if (error) {
+            return "cannot create the game folder " + name + ": " + error.message();
+        }
+        if (given) {
+            std::fprintf(err, "holvane-run: the game folder %s did not exist; created it\n",
+                         name.c_str());
+        }
+    }
+    if (!given) {
+        return {};
+    }
+    const fs::path ini = GameFolder::IniPathIn(folder);
+    const bool hasIni = fs::exists(ini, error);
+    if (const int line = FirstLineOf(scenario, Verb::kIni);
+        line != 0 && hasIni && !options.replaceIni) {
+        return "the ini step at line " + std::to_string(line) + " would replace " + TextOf(ini) +
+               ", which this run did not write; holvane-run leaves it alone unless asked: add "
+               "--replace-ini to let the scenario's ini steps replace or remove it";
+    }
+    if (!hasIni && FirstLineOf(scenario, Verb::kIni) == 0 &&
+        FirstLineOf(scenario, Verb::kLoadSave) != 0) {
+        std::fprintf(err,
+                     "holvane-run: the game folder has no Data/SFSE/Plugins/Holvane.ini and the "
+                     "scenario writes none: at a save load the plugin uses its defaults\n");
+    }
+    return {};
+}
+
+// The game folder's Holvane.ini from an ini step, or its removal.
+std::string WriteIni(const fs::path& path, const Step& step) {
+    std::error_code error;
+    if (!step.on) {
+        fs::remove(path, error);
+        return error ? "cannot remove " + TextOf(path) + ": " + error.message() : "";
+    }
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << step.block;
+    file.close();
+    return file ? "" : "cannot write " + TextOf(path);
+}
+
+void PrintStart(std::FILE* out, const PlayOptions& options, const fs::path& gameFolder,
+                const fs::path& scratch) {
+    const std::string scenario =
+        options.scenarioFile.empty() ? "built-in session" : options.scenarioFile;
+    const std::string folder = TextOf(gameFolder);
+    if (options.json) {
+        std::fputs(JsonLine()
+                       .Add("type", "start")
+                       .Add("plugin", options.pluginPath)
+                       .Add("gameFolder", folder)
+                       .Add("scenario", options.scenarioFile)
+                       .Add("scratchFolder", TextOf(scratch))
+                       .Add("keep", options.keep)
+                       .Text()
+                       .c_str(),
+                   out);
+        return;
+    }
+    std::fprintf(out, "plugin:      %s\ngame folder: %s%s\nscenario:    %s\n",
+                 options.pluginPath.c_str(), folder.c_str(),
+                 !options.gameFolder.empty() ? ""
+                 : options.keep              ? " (scratch, kept)"
+                                             : " (scratch, removed at the end; --keep keeps it)",
+                 scenario.c_str());
+    if (options.keep) {
+        std::fprintf(out,
+                     "scratch:     %s (kept: the Documents folder with the log, the plugin's "
+                     "standard output)\n",
+                     TextOf(scratch).c_str());
+    }
+    std::fprintf(out, "\nstep line  %-30s %-6s %-30s %s\n", "scenario", "result", "applies",
+                 "fGunPlayerRelaxedWaitTime");
+}
+
+struct Outcome {
+    int failures = 0;
+    int steps = 0;
+    bool stopped = false;
+    std::string whyNotLoaded;  // empty when loaded
+};
+
+void PrintEnd(std::FILE* out, const PlayOptions& options, const Session& session,
+              const Outcome& outcome, const fs::path& logPath) {
+    const bool ok = outcome.failures == 0 && session.loaded;
+    std::error_code error;
+    const bool logWritten = fs::exists(logPath, error);
+    if (options.json) {
+        JsonLine line;
+        line.Add("type", "end").Add("ok", ok).Add("loaded", session.loaded);
+        if (session.loaded) {
+            line.AddNull("whyNotLoaded");
+        } else {
+            line.Add("whyNotLoaded", outcome.whyNotLoaded);
+        }
+        line.Add("failedSteps", outcome.failures)
+            .Add("stopped", outcome.stopped)
+            .Add("relaxedWaitTime", session.game.RelaxedWaitTime());
+        if (logWritten && options.keep) {
+            line.Add("logFile", TextOf(logPath));
+        } else {
+            line.AddNull("logFile");
+        }
+        std::fputs(line.Text().c_str(), out);
+        return;
+    }
+    std::fprintf(out, "\nfinal: fGunPlayerRelaxedWaitTime = %s\n",
+                 Seconds(session.game.RelaxedWaitTime()).c_str());
+    if (!logWritten) {
+        std::fprintf(out, "log file: not written\n");
+    } else if (options.keep) {
+        std::fprintf(out, "log file: %s\n", TextOf(logPath).c_str());
+    } else {
+        std::fprintf(out,
+                     "log file: removed with the scratch folder (its lines are above; --keep "
+                     "keeps it)\n");
+    }
+    if (outcome.stopped) {
+        std::fprintf(out, "the plugin was not loaded: the session stopped at step %d\n",
+                     outcome.steps);
+    } else if (outcome.failures != 0) {
+        std::fprintf(out, "%d step(s) failed\n", outcome.failures);
+    } else if (!session.loaded) {
+        std::fprintf(out, "the plugin was not loaded: the scenario has no load step\n");
+    }
+}
+
+// Removes the run's scratch folder at the end, unless it is to be kept.
+struct ScratchFolder {
+    fs::path path;
+    bool keep = false;
+    ~ScratchFolder() {
+        if (!path.empty() && !keep) {
+            RemoveScratchFolder(path);
+        }
+    }
+};
+
+int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
+    const Errors errors{out, err, options.json};
+    const std::string name =
+        options.scenarioFile.empty() ? "built-in session" : options.scenarioFile;
+    std::string bytes;
     std::string text;
-    if (!ReadScenario(options, &text, err)) {
+    std::string why;
+    if (!ReadScenario(options, &bytes, errors)) {
+        return 2;
+    }
+    if (!ScenarioText(bytes, &text, &why)) {
+        errors.Say("cannot play " + name + ": " + why);
         return 2;
     }
     const Scenario scenario = ParseScenario(text);
     if (!scenario.errors.empty()) {
-        const std::string name =
-            options.scenarioFile.empty() ? "built-in session" : options.scenarioFile;
-        for (const ParseError& parseError : scenario.errors) {
-            std::fprintf(err, "%s:%d: %s\n", name.c_str(), parseError.line,
-                         parseError.message.c_str());
+        constexpr std::size_t kShown = 10;
+        for (std::size_t i = 0; i < scenario.errors.size() && i < kShown; ++i) {
+            errors.SayAt(name, scenario.errors[i].line, scenario.errors[i].message);
         }
-        std::fprintf(err, "holvane-run --help describes the scenario format\n");
+        if (scenario.errors.size() > kShown) {
+            errors.Say(std::to_string(scenario.errors.size() - kShown) + " more errors in " + name +
+                       " not shown");
+        }
+        if (!options.json) {
+            std::fprintf(err, "holvane-run --help describes the scenario format\n");
+        }
         return 2;
     }
-    bool loads = false;
-    for (const Step& step : scenario.steps) {
-        loads = loads || step.verb == Verb::kLoad;
-    }
-    if (const std::string missing = MissingPlugin(options.pluginPath); loads && !missing.empty()) {
-        std::fprintf(err, "holvane-run: %s\n", missing.c_str());
+    if (const std::string missing = MissingPlugin(options.pluginPath);
+        FirstLineOf(scenario, Verb::kLoad) != 0 && !missing.empty()) {
+        errors.Say(missing);
         return 2;
     }
 
-    const bool scratch = options.gameFolder.empty();
+    ScratchFolder scratch;
+    if (const std::string problem = MakeScratchFolder("holvane-run", &scratch.path);
+        !problem.empty()) {
+        errors.Say(problem);
+        return 2;
+    }
+    scratch.keep = options.keep;
     const fs::path folder =
-        scratch ? fs::temp_directory_path() / "holvane-run" : fs::path(options.gameFolder);
-    GameFolder game(folder);
-    if (scratch) {
-        std::error_code ignored;
-        fs::remove(game.IniPath(), ignored);  // left from an earlier run
+        options.gameFolder.empty() ? scratch.path / "Game" : PathOf(options.gameFolder);
+    const fs::path documents = scratch.path / "Documents";
+    std::error_code error;
+    fs::create_directory(documents, error);
+    if (error) {
+        errors.Say("cannot create " + TextOf(documents) + ": " + error.message());
+        return 2;
+    }
+    if (const std::string problem = PrepareGameFolder(options, scenario, folder, err);
+        !problem.empty()) {
+        errors.Say(problem);
+        return 2;
+    }
+    GameFolder game;
+    if (const std::string problem = game.Enter(folder, documents); !problem.empty()) {
+        errors.Say(problem);
+        return 2;
     }
 
     Session session;
     session.pluginPath = options.pluginPath;
     session.iniPath = game.IniPath();
-    sim::platform::StdoutCapture capture((game.Path() / "plugin-stdout.txt").string());
+    sim::platform::StdoutCapture capture(TextOf(scratch.path / "plugin-stdout.txt"));
     session.capture = &capture;
 
-    if (options.json) {
-        std::fputs(JsonLine()
-                       .Add("type", "start")
-                       .Add("plugin", options.pluginPath)
-                       .Add("gameFolder", game.Path().string())
-                       .Add("scenario", options.scenarioFile)
-                       .Text()
-                       .c_str(),
-                   out);
-    } else {
-        PrintHeader(out, options, game.Path());
-    }
-    int failures = 0;
-    int number = 0;
-    bool stopped = false;
+    PrintStart(out, options, game.Path(), scratch.path);
+    Outcome outcome;
+    outcome.whyNotLoaded = "the scenario has no load step";
     for (const Step& step : scenario.steps) {
         StepReport report;
-        report.number = ++number;
+        report.number = ++outcome.steps;
         report.step = &step;
         report.failure = PlayStep(session, step);
         report.applies = AppliedTime(session);
         report.relaxedWaitTime = session.game.RelaxedWaitTime();
         report.logLines = NewLogLines(session);
-        failures += report.failure.empty() ? 0 : 1;
+        outcome.failures += report.failure.empty() ? 0 : 1;
         if (options.json) {
             PrintJsonStep(out, report);
         } else {
@@ -340,42 +506,29 @@ int PlayScenario(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         }
         // Without the plugin no later step could show anything of it.
         if (step.verb == Verb::kLoad && !session.loaded) {
-            stopped = true;
-            std::fprintf(err, "holvane-run: the plugin was not loaded at line %d; %s\n", step.line,
-                         report.failure.c_str());
+            outcome.stopped = true;
+            outcome.whyNotLoaded = report.failure;
+            if (!options.json) {
+                std::fprintf(err, "holvane-run: the plugin was not loaded at line %d; %s\n",
+                             step.line, report.failure.c_str());
+            }
             break;
         }
     }
-
-    const bool ok = failures == 0 && session.loaded;
-    const bool logWritten = fs::exists(game.LogPath());
-    if (options.json) {
-        std::fputs(JsonLine()
-                       .Add("type", "end")
-                       .Add("ok", ok)
-                       .Add("loaded", session.loaded)
-                       .Add("failedSteps", failures)
-                       .Add("stopped", stopped)
-                       .Add("relaxedWaitTime", session.game.RelaxedWaitTime())
-                       .Add("logFile", logWritten ? game.LogPath().string() : "")
-                       .Text()
-                       .c_str(),
-                   out);
-    } else {
-        std::fprintf(out, "\nfinal: fGunPlayerRelaxedWaitTime = %s\nlog file: %s%s\n",
-                     Seconds(session.game.RelaxedWaitTime()).c_str(),
-                     game.LogPath().string().c_str(), logWritten ? "" : " (not written)");
-        if (stopped) {
-            std::fprintf(out, "the plugin was not loaded: the session stopped at step %d\n",
-                         number);
-        } else if (failures != 0) {
-            std::fprintf(out, "%d step(s) failed\n", failures);
-        } else if (!session.loaded) {
-            std::fprintf(out, "the plugin was not loaded: the scenario has no load step\n");
-        }
-    }
+    PrintEnd(out, options, session, outcome, game.LogPath());
     std::fflush(out);
-    return ok ? 0 : 1;
+    return outcome.failures == 0 && session.loaded ? 0 : 1;
+}
+
+}  // namespace
+
+int PlayScenario(const PlayOptions& options, std::FILE* out, std::FILE* err) {
+    try {
+        return Play(options, out, err);
+    } catch (const std::exception& exception) {
+        Errors{out, err, options.json}.Say(exception.what());
+        return 2;
+    }
 }
 
 }  // namespace runner

@@ -232,7 +232,63 @@ bool BlockLine(std::string_view line, std::string_view* text) {
     return true;
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+    std::string text;
+    const auto unit = [&](std::size_t i) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? first << 8 | second : second << 8 | first;
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(text, c);
+    }
+    return text;
+}
+
 }  // namespace
+
+bool ScenarioText(std::string_view bytes, std::string* text, std::string* why) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        *text = FromUtf16(bytes.substr(2), bytes[0] == '\xFE');
+    } else {
+        if (bytes.starts_with("\xEF\xBB\xBF")) {
+            bytes.remove_prefix(3);
+        }
+        *text = std::string(bytes);
+    }
+    if (const std::size_t zero = text->find('\0'); zero != std::string::npos) {
+        *why = "it holds a zero byte (character " + std::to_string(zero + 1) +
+               "), so it is no text; a scenario is a text file, one step a line";
+        return false;
+    }
+    return true;
+}
 
 std::span<const VerbInfo> Verbs() {
     return kVerbs;
@@ -240,6 +296,7 @@ std::span<const VerbInfo> Verbs() {
 
 Scenario ParseScenario(std::string_view text) {
     Scenario scenario;
+    int loadLine = 0;  // the first load step's
     const std::vector<std::string_view> lines = Lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
@@ -292,6 +349,15 @@ Scenario ParseScenario(std::string_view text) {
                 scenario.errors.push_back({number, "ini missing takes no \"|\" lines"});
                 continue;
             }
+        }
+        if (step.verb == Verb::kLoad) {
+            if (loadLine != 0) {
+                scenario.errors.push_back(
+                    {number, "the plugin is loaded already, at line " + std::to_string(loadLine) +
+                                 "; the script extender loads a plugin once a game start"});
+                continue;
+            }
+            loadLine = number;
         }
         scenario.steps.push_back(std::move(step));
     }

@@ -91,7 +91,14 @@ struct Scenario {
     std::vector<ParseError> errors;  // empty when every line was understood
 };
 
+// A scenario's steps from its text (UTF-8). A step that cannot be played as written, such as a
+// second load, is an error too.
 Scenario ParseScenario(std::string_view text);
+
+// A scenario file's bytes as UTF-8 text: a UTF-8 byte order mark is skipped, and UTF-16 with a
+// byte order mark (as Notepad's "Unicode" saves it) is converted. False, with why, for a file
+// that is no text, such as a program: one holding a zero byte.
+bool ScenarioText(std::string_view bytes, std::string* text, std::string* why);
 
 // The session holvane-run plays without a file.
 extern const std::string_view kDefaultScenario;

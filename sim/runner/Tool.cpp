@@ -1,9 +1,12 @@
 #include "Tool.h"
 
+#include <algorithm>
+
 #include "Check.h"
 #include "GameFolder.h"
 #include "Output.h"
 #include "Play.h"
+#include "PluginInfo.h"
 #include "Scenario.h"
 #include "ScriptExtender.h"
 
@@ -29,24 +32,32 @@ expect 0.5
 namespace {
 
 constexpr const char* kUsage =
-    "usage: holvane-run [--plugin PATH] [--game-folder DIR] [--json] [SCENARIO]\n"
+    "usage: holvane-run [--plugin PATH] [--game-folder DIR [--replace-ini]] [--keep] [--json]\n"
+    "                   [SCENARIO]\n"
     "       holvane-run check [--plugin PATH] [--json] [INI]\n"
-    "       holvane-run --help\n";
-
-int UsageError(const std::string& message, std::FILE* err) {
-    std::fprintf(err, "holvane-run: %s\n%sholvane-run --help tells more\n", message.c_str(),
-                 kUsage);
-    return 2;
-}
+    "       holvane-run --help | --version\n";
 
 struct CommandLine {
     bool check = false;
     bool help = false;
+    bool version = false;
     bool json = false;
+    bool keep = false;
+    bool replaceIni = false;
     std::string plugin;
     std::string gameFolder;
     std::string file;
 };
+
+// Options of a session only, and what to tell someone who gives one to check.
+std::string SessionOnly(const std::string& option) {
+    if (option == "--game-folder") {
+        return "--game-folder is for playing a scenario; check runs the plugin in a scratch "
+               "folder of its own: to check a game folder's Holvane.ini, run the check in that "
+               "folder, or name the file";
+    }
+    return option + " is for playing a scenario, not for check";
+}
 
 // False, with a message, for a command line that does not fit.
 bool Read(const std::vector<std::string>& args, CommandLine* line, std::string* error) {
@@ -58,17 +69,41 @@ bool Read(const std::vector<std::string>& args, CommandLine* line, std::string* 
     for (; i < args.size(); ++i) {
         const std::string& argument = args[i];
         const bool takesValue = argument == "--plugin" || argument == "--game-folder";
+        if (argument == "--windows") {
+            *error = std::string(
+                         "--windows is an option of scripts/run.sh and comes first: "
+                         "scripts/run.sh --windows ") +
+                     (line->check ? "check [INI]" : "[SCENARIO]");
+            return false;
+        }
+        if (argument == "check" && !line->check) {
+            *error =
+                "check comes first, before its options: holvane-run check [--plugin PATH] "
+                "[--json] [INI] (a scenario file named check: ./check)";
+            return false;
+        }
         if (takesValue && i + 1 == args.size()) {
             *error = argument + " needs a value";
             return false;
         }
+        if (line->check &&
+            (argument == "--game-folder" || argument == "--keep" || argument == "--replace-ini")) {
+            *error = SessionOnly(argument);
+            return false;
+        }
         if (argument == "--help" || argument == "-h") {
             line->help = true;
+        } else if (argument == "--version") {
+            line->version = true;
         } else if (argument == "--json") {
             line->json = true;
+        } else if (argument == "--keep") {
+            line->keep = true;
+        } else if (argument == "--replace-ini") {
+            line->replaceIni = true;
         } else if (argument == "--plugin") {
             line->plugin = args[++i];
-        } else if (argument == "--game-folder" && !line->check) {
+        } else if (argument == "--game-folder") {
             line->gameFolder = args[++i];
         } else if (argument.size() > 1 && argument[0] == '-') {
             *error = "unknown option " + argument + (line->check ? " for check" : "");
@@ -80,7 +115,47 @@ bool Read(const std::vector<std::string>& args, CommandLine* line, std::string* 
             return false;
         }
     }
+    if (line->replaceIni && line->gameFolder.empty()) {
+        *error =
+            "--replace-ini goes with --game-folder DIR: without it the run plays in a "
+            "scratch folder, where nothing is replaced";
+        return false;
+    }
     return true;
+}
+
+int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    CommandLine line;
+    std::string error;
+    if (!Read(args, &line, &error)) {
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        Errors{out, err, json}.Say(error);
+        if (!json) {
+            std::fprintf(err, "%sholvane-run --help tells more\n", kUsage);
+        }
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(HelpText().c_str(), out);
+        return 0;
+    }
+    if (line.version) {
+        std::fputs(VersionText().c_str(), out);
+        return 0;
+    }
+    const std::string plugin =
+        Absolute(line.plugin.empty() ? sim::PluginBesideProgram() : line.plugin);
+    if (line.check) {
+        return CheckSettings({plugin, line.file, line.json}, out, err);
+    }
+    PlayOptions options;
+    options.pluginPath = plugin;
+    options.gameFolder = line.gameFolder.empty() ? "" : Absolute(line.gameFolder);
+    options.scenarioFile = line.file;
+    options.json = line.json;
+    options.keep = line.keep;
+    options.replaceIni = line.replaceIni;
+    return PlayScenario(options, out, err);
 }
 
 }  // namespace
@@ -92,22 +167,35 @@ std::string HelpText() {
     text += kUsage;
     text +=
         "\n"
+        "holvane-run --version\n"
+        "  The plugin's version and the game runtime it is built for.\n"
+        "\n"
         "holvane-run [SCENARIO]\n"
         "  Plays a scenario file, or without one the built-in session, and shows one row per\n"
         "  step: the step, ok or FAIL for a check, which lower time the game's state calls for,\n"
         "  and fGunPlayerRelaxedWaitTime afterwards; below it the plugin's new log lines.\n"
         "  --plugin PATH      the plugin binary (default: the one beside holvane-run)\n"
         "  --game-folder DIR  plays in this game folder as it is: the plugin reads\n"
-        "                     DIR/Data/SFSE/Plugins/Holvane.ini and logs to DIR/Documents;\n"
-        "                     an ini step replaces that file (default: a scratch folder, its\n"
-        "                     Holvane.ini removed first)\n"
-        "  --json             one JSON object a line instead of the table: a \"start\" line,\n"
-        "                     a \"step\" line per step (step, line, text, ok, failure, applies,\n"
+        "                     DIR/Data/SFSE/Plugins/Holvane.ini. A folder that does not exist\n"
+        "                     is created (and said so). An ini step writes that file, but\n"
+        "                     never over one this run did not write: the run stops before its\n"
+        "                     first step, unless --replace-ini lets it replace or remove it.\n"
+        "                     Default: a game folder in the run's scratch folder.\n"
+        "  --keep             keeps the run's scratch folder, which is removed at the end\n"
+        "                     otherwise, and shows its path: the game folder (without\n"
+        "                     --game-folder), Documents with the plugin's log, and the\n"
+        "                     plugin's standard output. Each run has a scratch folder of its\n"
+        "                     own in the folder for temporary files (TMPDIR; on Windows TMP).\n"
+        "  --json             one JSON object a line instead of the table: a \"start\" line\n"
+        "                     (plugin, gameFolder, scenario, scratchFolder, keep), a \"step\"\n"
+        "                     line per step (step, line, text, ok, failure, applies,\n"
         "                     relaxedWaitTime, log: the plugin's lines), an \"end\" line (ok,\n"
-        "                     loaded, failedSteps, stopped, relaxedWaitTime, logFile)\n"
+        "                     loaded, whyNotLoaded, failedSteps, stopped, relaxedWaitTime,\n"
+        "                     logFile: null unless kept); errors are \"error\" lines (message,\n"
+        "                     and file and line for a scenario's)\n"
         "  Exit status: 0 every step did what it should; 1 a check failed, or the plugin was\n"
         "  not loaded (the session stops at that load step); 2 the command line, the scenario\n"
-        "  file or the plugin binary cannot be had.\n"
+        "  file, the plugin binary or a folder cannot be had.\n"
         "\n"
         "holvane-run check [INI]\n"
         "  Tells, for each of the four keys of a Holvane.ini, the text found, the value the\n"
@@ -119,15 +207,18 @@ std::string HelpText() {
         "found,\n"
         "                     used, asWritten, why, log) and a \"summary\" line (file, entries,\n"
         "                     notAsWritten, ok)\n"
-        "  Exit status: 0 every entry is used as written; 1 one is not; 2 the file cannot be\n"
-        "  read, or the plugin cannot be run.\n"
+        "  Exit status: 0 every entry is used as written (or left out, where the plugin then\n"
+        "  uses the documented default); 1 one is not; 2 the file cannot be read, or the plugin\n"
+        "  cannot be run.\n"
         "\n"
         "Scenario files\n"
         "  One step a line, played in order: a verb and its words, separated by blanks. Blank\n"
         "  lines are skipped; \"#\" starts a comment at the start of a line or after a blank.\n"
         "  The game starts with the player in the game world, third-person view, no weapon,\n"
         "  no menu open, every keyword and event source there, fGunPlayerRelaxedWaitTime 1.0.\n"
-        "  The plugin reads Holvane.ini only at a save load, as in the game.\n\n"
+        "  The plugin reads Holvane.ini only at a save load, as in the game. A file saved as\n"
+        "  UTF-8 (with or without a byte order mark) or as UTF-16 with one (Notepad's\n"
+        "  \"Unicode\") is read; load may come once.\n\n"
         "  Steps:\n";
     for (const VerbInfo& verb : Verbs()) {
         std::string usage = verb.name;
@@ -150,24 +241,21 @@ std::string HelpText() {
     return text;
 }
 
+std::string VersionText() {
+    return "holvane-run: Holvane " + std::to_string(HOLVANE_VERSION_MAJOR) + "." +
+           std::to_string(HOLVANE_VERSION_MINOR) +
+           " (" HOLVANE_DISPLAY_NAME "), built for Starfield runtime " +
+           std::to_string(HOLVANE_RUNTIME_MAJOR) + "." + std::to_string(HOLVANE_RUNTIME_MINOR) +
+           "." + std::to_string(HOLVANE_RUNTIME_BUILD) + "\n";
+}
+
 int RunTool(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-    CommandLine line;
-    std::string error;
-    if (!Read(args, &line, &error)) {
-        return UsageError(error, err);
+    try {
+        return Run(args, out, err);
+    } catch (const std::exception& exception) {
+        std::fprintf(err, "holvane-run: %s\n", exception.what());
+        return 2;
     }
-    if (line.help) {
-        std::fputs(HelpText().c_str(), out);
-        return 0;
-    }
-    const std::string plugin =
-        Absolute(line.plugin.empty() ? sim::PluginBesideProgram() : line.plugin);
-    if (line.check) {
-        return CheckSettings({plugin, line.file, line.json}, out, err);
-    }
-    return PlayScenario(
-        {plugin, line.gameFolder.empty() ? "" : Absolute(line.gameFolder), line.file, line.json},
-        out, err);
 }
 
 }  // namespace runner

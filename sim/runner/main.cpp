@@ -8,7 +8,11 @@
 #include "Tool.h"
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// windows.h first
 #include <io.h>
+#include <shellapi.h>
 #define dup _dup
 #define fdopen _fdopen
 #define fileno _fileno
@@ -16,15 +20,52 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+// The arguments as UTF-8. Windows hands main its arguments in the ANSI code page, which loses
+// any letter outside it; the wide command line has them all.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
+        arg.pop_back();
+        args.push_back(std::move(arg));
+    }
+    LocalFree(wide);
+    return args;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // What holvane-run writes is UTF-8; a console shows it so while the program runs.
+    const UINT consoleOutput = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     // The plugin copies its log lines to standard output, which a session captures; what
     // holvane-run shows goes to the original output.
     std::fflush(stdout);
     std::FILE* const out = fdopen(dup(fileno(stdout)), "w");
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const int status = runner::RunTool(args, out != nullptr ? out : stdout, stderr);
+    const int status =
+        runner::RunTool(Arguments(argc, argv), out != nullptr ? out : stdout, stderr);
     if (out != nullptr) {
         std::fclose(out);
     }
+#if defined(_WIN32)
+    if (consoleOutput != 0) {
+        SetConsoleOutputCP(consoleOutput);
+    }
+#endif
     return status;
 }

@@ -21,6 +21,8 @@ namespace sim {
 // The runtime the simulated game reports.
 inline constexpr std::uint32_t kGameRuntime = sfse::PackVersion(1, 14, 74, 0);
 
+// Paths are UTF-8 text.
+
 // The version record as the file holds it, or why it could not be read.
 struct VersionRecordRead {
     std::optional<sfse::PluginVersionData> record;
