@@ -8,10 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "Paths.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "ToolRun.h"
 #include "host/SFSEInterface.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
 
 namespace {
 
@@ -61,8 +69,8 @@ TEST(RunnerTool, JsonLinesGiveEveryStepWithThePluginsLines) {
     test::WriteFile(scenario, kScenario);
     const std::string folder = (session.Documents() / "game").string();
 
-    const test::ToolRun run =
-        test::RunTool({"--json", "--game-folder", folder, scenario.string()}, session.Documents());
+    const test::ToolRun run = test::RunTool(
+        {"--json", "--keep", "--game-folder", folder, scenario.string()}, session.Documents());
 
     EXPECT_EQ(run.status, 1) << run.err;
     const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
@@ -99,7 +107,16 @@ TEST(RunnerTool, JsonLinesGiveEveryStepWithThePluginsLines) {
     EXPECT_FALSE(end.at("stopped").boolean);
     EXPECT_EQ(end.at("failedSteps").number, 1);
     EXPECT_EQ(static_cast<float>(end.at("relaxedWaitTime").number), 0.5f);
-    EXPECT_TRUE(test::fs::exists(end.at("logFile").text));
+    EXPECT_EQ(end.at("whyNotLoaded").kind, test::JsonValue::kNull);
+    // Kept: the log is this run's, in the run's own scratch folder.
+    const test::fs::path scratch = runner::PathOf(lines.front().at("scratchFolder").text);
+    const test::fs::path log = runner::PathOf(end.at("logFile").text);
+    EXPECT_TRUE(lines.front().at("keep").boolean);
+    EXPECT_EQ(log.string().rfind(scratch.string(), 0), 0u) << log;
+    EXPECT_THAT(test::SplitLines(test::ReadFile(log)),
+                testing::Contains(HasSubstr("fThirdPersonMeleeGunLowerTime = 4.500000")));
+    std::error_code ignored;
+    test::fs::remove_all(scratch, ignored);
 }
 
 TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
@@ -137,6 +154,7 @@ TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
                                             "= 4.500000"));
     EXPECT_THAT(failures, testing::ElementsAre("expected 9.000000, found 0.500000"));
     EXPECT_THAT(run.out, HasSubstr("\nfinal: fGunPlayerRelaxedWaitTime = 0.500000\n"));
+    EXPECT_THAT(run.out, HasSubstr("\nlog file: removed with the scratch folder"));
     EXPECT_THAT(run.out, HasSubstr("\n1 step(s) failed\n"));
 }
 
@@ -209,7 +227,16 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--plugin"}, "--plugin needs a value"},
         {{scenario, scenario}, "more than one scenario file"},
-        {{"check", "--game-folder", "x"}, "unknown option --game-folder for check"},
+        {{"check", "--game-folder", "x"},
+         "--game-folder is for playing a scenario; check runs the plugin in a scratch folder"},
+        {{"check", "--keep"}, "--keep is for playing a scenario, not for check"},
+        {{"check", "--bogus"}, "unknown option --bogus for check"},
+        {{"--plugin", "x", "check", "a.ini"}, "check comes first, before its options: holvane-run check"},
+        {{"check", "--windows", "a.ini"},
+         "--windows is an option of scripts/run.sh and comes first: scripts/run.sh --windows "
+         "check"},
+        {{"--windows"}, "--windows is an option of scripts/run.sh and comes first"},
+        {{"--replace-ini", scenario}, "--replace-ini goes with --game-folder DIR"},
         {{"check", "a.ini", "b.ini"}, "check takes one file"},
         {{missing}, "cannot read the scenario file " + missing + ": there is no such file"},
         {{"--plugin", missing, scenario},
@@ -260,7 +287,313 @@ TEST(RunnerTool, APluginTheScriptExtenderRefusesStopsTheSession) {
                                          "game")));
     EXPECT_FALSE(lines[2].at("loaded").boolean);
     EXPECT_TRUE(lines[2].at("stopped").boolean);
-    EXPECT_THAT(run.err, HasSubstr("the plugin was not loaded at line 2"));
+    EXPECT_THAT(lines[2].at("whyNotLoaded").text,
+                StartsWith("the script extender refused the plugin: " + plugin));
+    // The plugin never ran: no log of this run, and none of another's is shown.
+    EXPECT_EQ(lines[2].at("logFile").kind, test::JsonValue::kNull);
+
+    const test::ToolRun table =
+        test::RunTool({"--plugin", plugin, scenario.string()}, session.Documents());
+    EXPECT_EQ(table.status, 1);
+    EXPECT_THAT(table.out, HasSubstr("\nlog file: not written\n"));
+    EXPECT_THAT(table.err, HasSubstr("the plugin was not loaded at line 2"));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const test::fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : test::fs::directory_iterator(folder)) {
+        names.push_back(runner::TextOf(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs do not share a folder: each plays in a scratch folder of its own, whose game folder holds
+// only what its own ini steps wrote.
+TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
+    test::Session session;
+    const test::fs::path writes = session.Documents() / "writes.scenario";
+    const test::fs::path reads = session.Documents() / "reads.scenario";
+    test::WriteFile(writes, "ini\n| [Settings]\n| fNonMeleeGunLowerTime = 1.25\n");
+    test::WriteFile(reads, "expect 1\n");
+
+    const test::ToolRun first =
+        test::RunTool({"--json", "--keep", writes.string()}, session.Documents());
+    const test::ToolRun second =
+        test::RunTool({"--json", "--keep", reads.string()}, session.Documents());
+
+    ASSERT_EQ(first.status, 1) << first.out << first.err;  // no load step
+    ASSERT_EQ(second.status, 1) << second.out << second.err;
+    const test::fs::path firstScratch =
+        runner::PathOf(test::JsonLines(first.out).front().at("scratchFolder").text);
+    const test::fs::path secondScratch =
+        runner::PathOf(test::JsonLines(second.out).front().at("scratchFolder").text);
+    EXPECT_NE(firstScratch, secondScratch);
+    EXPECT_EQ(runner::PathOf(test::JsonLines(second.out).front().at("gameFolder").text),
+              secondScratch / "Game");
+    EXPECT_TRUE(
+        test::fs::exists(firstScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+    EXPECT_FALSE(
+        test::fs::exists(secondScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+    std::error_code ignored;
+    test::fs::remove_all(firstScratch, ignored);
+    test::fs::remove_all(secondScratch, ignored);
+
+    // Not kept: gone at the end. (On Windows at the process's end: runner_folders_test.cmake.)
+    const test::ToolRun third = test::RunTool({"--json", writes.string()}, session.Documents());
+    const test::fs::path thirdScratch =
+        runner::PathOf(test::JsonLines(third.out).front().at("scratchFolder").text);
+    EXPECT_NE(thirdScratch, firstScratch);
+#if !defined(_WIN32)
+    EXPECT_FALSE(test::fs::exists(thirdScratch));
+#endif
+}
+
+const char kMySettings[] = "; my own times\n[Settings]\nfNonMeleeGunLowerTime = 1.25\n";
+
+// The built-in session writes Holvane.ini: in a game folder that has one of its own, it stops
+// before its first step unless asked, and it leaves nothing else there either way.
+TEST(RunnerTool, AGameFoldersOwnSettingsFileIsReplacedOnlyWhenAsked) {
+    test::Session session;
+    const test::fs::path folder = session.Documents() / "my game";
+    const test::fs::path ini = folder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+    test::WriteFile(ini, kMySettings);
+
+    const test::ToolRun refused =
+        test::RunTool({"--game-folder", folder.string()}, session.Documents());
+
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("the ini step at line 3 would replace " +
+                                       runner::TextOf(ini) + ", which this run did not write"));
+    EXPECT_THAT(refused.err, HasSubstr("--replace-ini"));
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(test::ReadFile(ini), kMySettings);
+    EXPECT_THAT(Names(folder), testing::ElementsAre("Data"));
+
+    const test::ToolRun replaced =
+        test::RunTool({"--game-folder", folder.string(), "--replace-ini"}, session.Documents());
+
+    EXPECT_EQ(replaced.status, 0) << replaced.out << replaced.err;
+    EXPECT_THAT(test::ReadFile(ini), HasSubstr("fNonMeleeGunLowerTime = 1.25\nfFirstPerson"));
+    EXPECT_THAT(Names(folder), testing::ElementsAre("Data"))
+        << "the log and the plugin's output go to the scratch folder";
+}
+
+TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
+    test::Session session;
+    const test::fs::path folder = session.Documents() / "new game";
+    const test::fs::path scenario = session.Documents() / "s.scenario";
+    test::WriteFile(scenario, "load\npost-load\ndata-loaded\nload-save\nexpect 0.5\n");
+
+    const test::ToolRun run =
+        test::RunTool({"--game-folder", folder.string(), scenario.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(test::fs::is_directory(folder));
+    EXPECT_THAT(run.err,
+                HasSubstr("the game folder " + folder.string() + " did not exist; created it"));
+    EXPECT_THAT(run.err, HasSubstr("no Data/SFSE/Plugins/Holvane.ini and the scenario writes "
+                                   "none: at a save load the plugin uses its defaults"));
+}
+
+// The folder for temporary files, as the run's environment names it.
+void SetTemporaryFolder(const test::fs::path& folder) {
+#if defined(_WIN32)
+    SetEnvironmentVariableW(L"TMP", folder.wstring().c_str());
+#else
+    setenv("TMPDIR", folder.c_str(), 1);
+#endif
+}
+
+// Each case gets status 2 and a message naming the path, never an uncaught exception.
+TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
+    test::Session session;
+    const std::string file = (session.Documents() / "a file").string();
+    test::WriteFile(file, "not a folder");
+    const std::string missing = (session.Documents() / "nonexistent-dir").string();
+    const std::string ini = (session.Documents() / "Holvane.ini").string();
+    test::WriteFile(ini, test::kIni);
+    struct Case {
+        std::vector<std::string> args;
+        std::string temporary;  // empty: the usual one
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--game-folder", file}, "", "the game folder " + file + " is not a folder"},
+        {{"--game-folder", file + "/below"}, "", "cannot create the game folder " + file},
+        {{}, missing, "no folder for temporary files"},
+        {{"--json"}, missing, "no folder for temporary files"},
+        {{"check", ini}, missing, "no folder for temporary files"},
+        {{}, file, "no folder for temporary files"},
+    };
+    const test::fs::path usual = test::fs::temp_directory_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        SetTemporaryFolder(c.temporary.empty() ? usual : test::fs::path(c.temporary));
+        const test::ToolRun run = test::RunTool(c.args, session.Documents());
+        SetTemporaryFolder(usual);
+        EXPECT_EQ(run.status, 2);
+        const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
+        EXPECT_THAT(json ? run.out : run.err, HasSubstr(c.message));
+        if (json) {
+            const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+            ASSERT_EQ(lines.size(), 1u) << run.out;
+            EXPECT_EQ(lines[0].at("type").text, "error");
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+// A folder whose name has a blank and letters outside ASCII, and outside the ANSI code page.
+test::fs::path NonAsciiFolder(const test::Session& session) {
+    return session.Documents() / runner::PathOf("Jos\xC3\xA9 \xCE\xA9");
+}
+
+// A copy of the plugin binary in folder.
+std::string PluginIn(const test::fs::path& folder) {
+    const test::fs::path original = runner::PathOf(sim::PluginBesideProgram());
+    const test::fs::path copy = folder / original.filename();
+    test::WriteFile(copy, test::ReadFile(original));
+    return runner::TextOf(copy);
+}
+
+TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
+    test::Session session;
+    const test::fs::path place = NonAsciiFolder(session);
+    const std::string plugin = PluginIn(place);
+    const test::fs::path scenario = place / runner::PathOf(
+                                                "s\xC3\xA9"
+                                                "ance.scenario");
+    test::WriteFile(scenario,
+                    "ini\n| [Settings]\n| fNonMeleeGunLowerTime = 1.25\nload\npost-load\n"
+                    "data-loaded\nload-save\nexpect 1.25\n");
+    const std::string folder = runner::TextOf(place / "game");
+
+    const test::ToolRun run = test::RunTool(
+        {"--json", "--plugin", plugin, "--game-folder", folder, runner::TextOf(scenario)},
+        session.Documents());
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().at("plugin").text, plugin);
+    EXPECT_EQ(lines.front().at("gameFolder").text, folder);
+    EXPECT_EQ(lines.front().at("scenario").text, runner::TextOf(scenario));
+    EXPECT_TRUE(test::fs::exists(place / "game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+    EXPECT_THAT(Names(place),
+                testing::ElementsAre(runner::TextOf(test::fs::path(plugin).filename()), "game",
+                                     "s\xC3\xA9"
+                                     "ance.scenario"))
+        << "no folder beside it under another spelling";
+}
+
+// The game folder as the current folder, and its settings file checked by default.
+TEST(RunnerTool, TheCheckWorksInAFolderWithLettersOutsideAscii) {
+    test::Session session;
+    const test::fs::path place = NonAsciiFolder(session);
+    const std::string plugin = PluginIn(place);
+    const test::fs::path game = place / "game";
+    test::WriteFile(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini", test::kIni);
+    test::fs::current_path(game);
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", "--plugin", plugin}, session.Documents());
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[4].at("file").text,
+              runner::TextOf(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+}
+
+TEST(RunnerTool, VersionNamesThePluginAndTheGameRuntime) {
+    test::Session session;
+    const test::ToolRun run = test::RunTool({"--version"}, session.Documents());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "holvane-run: Holvane 2.5 (Holvane - SFSE Plugin by Dorvesk), built for "
+              "Starfield runtime 1.14.74\n");
+}
+
+// Scenario files as editors save them, and ones that are not what they seem.
+TEST(RunnerTool, ScenarioFilesWithByteOrderMarksPlayAndBinaryOnesAreRefused) {
+    test::Session session;
+    const std::string steps = "ini\r\n| [Settings]\r\n| bLogging = 1\r\nexpect 1\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : steps) {
+        utf16 += std::string{c, '\0'};
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+        std::string message;  // on standard error
+    };
+    const Case cases[] = {
+        {"utf8-bom.scenario", "\xEF\xBB\xBF" + steps, 1, ""},  // 1: no load step
+        {"utf16.scenario", utf16, 1, ""},
+        {"program.scenario",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         2, "holds a zero byte (character 8), so it is no text"},
+        {"noise.scenario", "\x1B[31mload\x07 \xFF\n", 2,
+         ":1: unknown step \"\\x1B[31mload\\x07\"; expected one of:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::fs::path file = session.Documents() / c.name;
+        test::WriteFile(file, c.bytes);
+        const test::ToolRun run = test::RunTool({file.string()}, session.Documents());
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        if (c.message.empty()) {
+            EXPECT_THAT(run.out, HasSubstr("\n   1    1  ini "));
+            EXPECT_THAT(run.out, HasSubstr("\n   2    4  expect 1 "));
+        } else {
+            EXPECT_THAT(run.err, HasSubstr(c.message));
+        }
+    }
+}
+
+TEST(RunnerTool, WithJsonErrorsAreJsonLines) {
+    test::Session session;
+    const test::fs::path scenario = session.Documents() / "bad.scenario";
+    test::WriteFile(scenario, "load\nload\nexpect soon\n");
+
+    const test::ToolRun run = test::RunTool({"--json", scenario.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "");
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0].at("type").text, "error");
+    EXPECT_EQ(lines[0].at("file").text, scenario.string());
+    EXPECT_EQ(lines[0].at("line").number, 2);
+    EXPECT_THAT(lines[0].at("message").text, HasSubstr("the plugin is loaded already, at line 1"));
+    EXPECT_EQ(lines[1].at("line").number, 3);
+
+    const test::ToolRun usage = test::RunTool({"--json", "--bogus"}, session.Documents());
+    EXPECT_EQ(usage.status, 2);
+    const std::vector<test::JsonObject> usageLines = test::JsonLines(usage.out);
+    ASSERT_EQ(usageLines.size(), 1u) << usage.out;
+    EXPECT_EQ(usageLines[0].at("message").text, "unknown option --bogus");
+}
+
+// Six decimals hide the difference between 0.9 and the float nearest 0.90000001.
+TEST(RunnerTool, AFailedExpectShowsEnoughDigitsToTellTheValuesApart) {
+    test::Session session;
+    const test::fs::path scenario = session.Documents() / "s.scenario";
+    test::WriteFile(scenario, "relaxed-wait-time 0.9\nexpect 0.90000001\nexpect 0.25\n");
+
+    const test::ToolRun run = test::RunTool({"--json", scenario.string()}, session.Documents());
+
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[2].at("failure").text, "expected 0.90000004, found 0.9");
+    EXPECT_EQ(lines[3].at("failure").text, "expected 0.250000, found 0.900000");
+    EXPECT_EQ(lines[4].at("whyNotLoaded").text, "the scenario has no load step");
 }
 
 }  // namespace

@@ -64,10 +64,19 @@ const std::vector<CheckCase>& Cases() {
          kLogging,
          "bLogging=1.0",
          {"1.0", 0.0f, false, "only the text 1, exactly"}},
-        {"LoggingAbsent",
+        // Left out, and the value used is the documented default: nothing to tell.
+        {"LoggingLeftOut", kLogging, "", {"", 0.0f, true, "", "", false}},
+        {"LoggingMisspelt",
          kLogging,
-         "",
-         {"", 0.0f, false, "the [Settings] section has no bLogging line", "", false}},
+         "bLoging=1",
+         {"", 0.0f, false,
+          "the [Settings] section (line 1) has no bLogging line; line 2 has bLoging: did you mean "
+          "bLogging?",
+          "", false}},
+        {"LoggingWithAComment",
+         kLogging,
+         "bLogging=1 ; on",
+         {"1 ; on", 0.0f, false, "put comments on lines of their own"}},
         {"Comma",
          kNonMelee,
          "fNonMeleeGunLowerTime=0,75",
@@ -80,6 +89,29 @@ const std::vector<CheckCase>& Cases() {
          kNonMelee,
          "fNonMeleeGunLowerTime=2s",
          {"2s", 0.5f, false, "\"s\" at character 2 is not allowed"}},
+        {"LineWithoutEquals",
+         kNonMelee,
+         "fNonMeleeGunLowerTime 0.9",
+         {"", 0.5f, false,
+          "line 3 (fNonMeleeGunLowerTime 0.9) has no \"=\", so the plugin sees no entry: write "
+          "fNonMeleeGunLowerTime = 0.9",
+          "", false}},
+        {"KeyAloneWithoutEquals",
+         kNonMelee,
+         "fNonMeleeGunLowerTime",
+         {"", 0.5f, false, "line 3 (fNonMeleeGunLowerTime) has no \"=\"", "", false}},
+        {"KeyWrittenTwice",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=0.75\nfNonMeleeGunLowerTime=1.5",
+         {"0.75", 0.75f, false,
+          "the plugin reads line 3; line 4 (fNonMeleeGunLowerTime=1.5) is ignored: the key is "
+          "written twice"}},
+        {"QuoteOnOneSide",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=\"0.75",
+         {"\"0.75", 0.5f, false,
+          "a quote mark (\") at character 1 is not allowed: a time holds only the digits 0-9 and "
+          "a dot; quotes count only around the whole value, as in \"0.75\""}},
         {"CommentAfterTheValue",
          kNonMelee,
          "fNonMeleeGunLowerTime = 0.75 ; quicker",
@@ -120,18 +152,17 @@ const std::vector<CheckCase>& Cases() {
          {"1.5", 2.0f, false, "below the minimum, 2 seconds",
           "fFirstPersonMeleeGunLowerTime is set to 1.500000 in the INI"}},
         {"AtTheMinimum", kFirstPerson, "fFirstPersonMeleeGunLowerTime=2", {"2", 2.0f, true}},
-        {"FirstPersonAbsent",
-         kFirstPerson,
-         "",
-         {"", 2.0f, false, "the [Settings] section has no fFirstPersonMeleeGunLowerTime line", "",
-          false}},
+        {"FirstPersonLeftOut", kFirstPerson, "", {"", 2.0f, true, "", "", false}},
         {"ThirdPersonZero", kThirdPerson, "fThirdPersonMeleeGunLowerTime=0", {"0", 0.0f, true}},
         {"LeadingDot", kThirdPerson, "fThirdPersonMeleeGunLowerTime=.5", {".5", 0.5f, true}},
-        {"ThirdPersonAbsent",
+        // With the file present the plugin's fallback is 2, not the default 3.
+        {"ThirdPersonLeftOut",
          kThirdPerson,
          "",
-         {"", 2.0f, false, "the [Settings] section has no fThirdPersonMeleeGunLowerTime line", "",
-          false}},
+         {"", 2.0f, false,
+          "the [Settings] section (line 1) has no fThirdPersonMeleeGunLowerTime line, so the "
+          "plugin uses 2 seconds, not the default 3",
+          "", false}},
         {"ThirdPersonInWords",
          kThirdPerson,
          "fThirdPersonMeleeGunLowerTime=four",
@@ -213,11 +244,119 @@ TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
     EXPECT_EQ(run.status, 1);
     const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
     ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
-    const float fallbacks[] = {0.0f, 0.5f, 2.0f, 2.0f};
-    for (int key = 0; key < 4; ++key) {
-        ExpectEntry(lines[key], kKeys[key],
-                    {"", fallbacks[key], false, "the file has no [Settings] section", "", false});
+    const char* const inGeneral =
+        "the file has no [Settings] section; line N has one, but in [General] (line 1): the "
+        "plugin reads only the [Settings] section";
+    const auto at = [&](char line) {
+        std::string why = inGeneral;
+        why[why.find('N')] = line;
+        return why;
+    };
+    ExpectEntry(lines[0], kKeys[0], {"", 0.0f, false, at('2'), "", false});
+    ExpectEntry(lines[1], kKeys[1], {"", 0.5f, false, at('3'), "", false});
+    ExpectEntry(lines[2], kKeys[2], {"", 2.0f, true, "", "", false});
+    ExpectEntry(
+        lines[3], kKeys[3],
+        {"", 2.0f, false, "the file has no [Settings] section, so the plugin uses 2", "", false});
+}
+
+// Text as Notepad saves it as "Unicode" (UTF-16 LE) or "Unicode big endian": a byte order mark,
+// then two bytes a character.
+std::string Utf16(const std::string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) {
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
     }
+    return bytes;
+}
+
+const std::string kGoodCrLf =
+    "[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0.75\r\n"
+    "fFirstPersonMeleeGunLowerTime=2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n";
+
+struct FileCase {
+    const char* name;
+    std::string contents;
+    int status;
+    std::vector<std::string> why;  // part of each key's reason; empty: used as written
+};
+
+std::ostream& operator<<(std::ostream& out, const FileCase& c) {
+    return out << c.name;
+}
+
+// Whole files: the section's name, a second section, keys left out, Notepad's encodings.
+const std::vector<FileCase>& FileCases() {
+    static const std::vector<FileCase> cases = {
+        {"MisspeltSection",
+         "[Setings]\nbLogging=1\n",
+         1,
+         {"the file has no [Settings] section; line 1 opens [Setings]: did you mean [Settings]?",
+          "", "", "not the default 3"}},
+        {"SecondSection",
+         "[Settings]\nfNonMeleeGunLowerTime=0.75\nfThirdPersonMeleeGunLowerTime=3\n[Other]\n"
+         "x=1\n[settings]\nbLogging=1\nfNonMeleeGunLowerTime=1\n",
+         1,
+         {"line 7 has one, but in a second [Settings] section (line 6), which the plugin does not "
+          "read: move it into the first",
+          "the plugin reads line 2; line 8 (fNonMeleeGunLowerTime=1) is ignored: it is in a "
+          "second [Settings] section (line 6)",
+          "", ""}},
+        {"KeysLeftOut", "[Settings]\nfThirdPersonMeleeGunLowerTime = 3\n", 0, {"", "", "", ""}},
+        {"NotepadUnicode", Utf16(kGoodCrLf, false), 0, {"", "", "", ""}},
+        {"NotepadUnicodeBigEndian", Utf16(kGoodCrLf, true), 0, {"", "", "", ""}},
+        {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + kGoodCrLf, 0, {"", "", "", ""}},
+    };
+    return cases;
+}
+
+class SettingsCheckFiles : public testing::TestWithParam<FileCase> {};
+
+TEST_P(SettingsCheckFiles, TellWhatThePluginMakesOfEachKey) {
+    const FileCase& c = GetParam();
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, c.contents);
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+    for (int key = 0; key < 4; ++key) {
+        SCOPED_TRACE(kKeys[key]);
+        EXPECT_EQ(lines[key].at("asWritten").boolean, c.why[key].empty());
+        if (!c.why[key].empty()) {
+            EXPECT_THAT(lines[key].at("why").text, HasSubstr(c.why[key]));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsCheckFiles, testing::ValuesIn(FileCases()),
+                         [](const testing::TestParamInfo<FileCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Windows hides known extensions: a Holvane.ini.txt looks like Holvane.ini in Explorer.
+TEST(SettingsCheckFile, AFileWithAHiddenExtensionIsPointedOut) {
+    test::Session session;
+    const test::fs::path plugins = session.GameFolder() / "Data" / "SFSE" / "Plugins";
+    test::WriteFile(plugins / "Holvane.ini.txt", test::kIni);
+
+    const test::ToolRun missing = test::RunTool({"check"}, session.Documents());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_THAT(missing.err, HasSubstr("there is no such file; but Holvane.ini.txt is there: "
+                                       "Windows hides known extensions"));
+    EXPECT_THAT(missing.err, HasSubstr("rename it to Holvane.ini"));
+
+    const test::ToolRun named = test::RunTool(
+        {"check", "--json", (plugins / "Holvane.ini.txt").string()}, session.Documents());
+    const std::vector<test::JsonObject> lines = test::JsonLines(named.out);
+    ASSERT_EQ(lines.size(), 5u) << named.out << named.err;
+    ASSERT_EQ(lines[4].at("notes").items.size(), 1u);
+    EXPECT_THAT(lines[4].at("notes").items[0].text,
+                HasSubstr("this file is named Holvane.ini.txt: Windows hides known extensions"));
 }
 
 // What a player sees: each key with the text found, the value used and why, and the plugin's
@@ -233,17 +372,19 @@ TEST(SettingsCheckFile, TextNamesEachMistakeAndWhatThePluginDoes) {
 
     EXPECT_EQ(run.status, 1) << run.err;
     const std::string& out = run.out;
-    EXPECT_THAT(out, HasSubstr("bLogging\n  found: \"yes\"\n  used:  0 (logging off)\n  why:   "
-                               "only the text 1, exactly, turns logging on"));
-    EXPECT_THAT(out, HasSubstr("fNonMeleeGunLowerTime\n  found: \"0,75\"\n  used:  0.5 seconds\n"
-                               "  why:   \",\" at character 2 is not allowed"));
+    EXPECT_THAT(out, HasSubstr("bLogging\n  found: \"yes\" (line 2)\n  used:  0 (logging off)\n"
+                               "  why:   only the text 1, exactly, turns logging on"));
+    EXPECT_THAT(out, HasSubstr("fNonMeleeGunLowerTime\n  found: \"0,75\" (line 3)\n  used:  0.5 "
+                               "seconds\n  why:   \",\" at character 2 is not allowed"));
     EXPECT_THAT(out, HasSubstr("  log:   nothing about it"));
-    EXPECT_THAT(out, HasSubstr("fFirstPersonMeleeGunLowerTime\n  found: \"1.5\"\n  used:  2 "
-                               "seconds\n  why:   it is below the minimum, 2 seconds\n  log:   "
-                               "warning ReloadSettings: fFirstPersonMeleeGunLowerTime is set to "
-                               "1.500000"));
-    EXPECT_THAT(out, HasSubstr("fThirdPersonMeleeGunLowerTime\n  found: \"3.5\"\n  used:  3.5 "
-                               "seconds, as written\n"));
+    EXPECT_THAT(out,
+                HasSubstr("fFirstPersonMeleeGunLowerTime\n  found: \"1.5\" (line 4)\n  used:  2 "
+                          "seconds\n  why:   it is below the minimum, 2 seconds\n  log:   "
+                          "warning ReloadSettings: fFirstPersonMeleeGunLowerTime is set to "
+                          "1.500000"));
+    EXPECT_THAT(out,
+                HasSubstr("fThirdPersonMeleeGunLowerTime\n  found: \"3.5\" (line 5)\n  used:  3.5 "
+                          "seconds, as written\n"));
     EXPECT_THAT(out, HasSubstr("3 of 4 entries are not used as written. Changes take effect at "
                                "the next save load."));
 }

@@ -231,6 +231,12 @@ Absence WhyAbsent(const FileModel& model, const char* key) {
         if (!SameName(line.line->name, key)) {
             continue;
         }
+        if (model.settings == nullptr && line.section != nullptr &&
+            LooksLike(line.section->name, kSection)) {
+            return {noLine + "; " + LineNumber(*line.section) + " opens [" +
+                        Printable(line.section->name) + "]: did you mean [Settings]?",
+                    true};
+        }
         if (line.section != nullptr && SameName(line.section->name, kSection)) {
             return {noLine + "; " + LineNumber(*line.line) +
                         " has one, but in a second [Settings] "
@@ -250,12 +256,13 @@ Absence WhyAbsent(const FileModel& model, const char* key) {
                     true};
         }
     }
+    // Only to say so: a key that is nowhere is left out, whatever the section is called.
     if (model.settings == nullptr) {
         for (const ProfileLine* section : model.sections) {
             if (LooksLike(section->name, kSection)) {
                 return {noLine + "; " + LineNumber(*section) + " opens [" +
                             Printable(section->name) + "]: did you mean [Settings]?",
-                        true};
+                        false};
             }
         }
     }
