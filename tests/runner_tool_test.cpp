@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameFolder.h"
 #include "Paths.h"
 #include "Scenario.h"
 #include "Session.h"
@@ -115,8 +116,7 @@ TEST(RunnerTool, JsonLinesGiveEveryStepWithThePluginsLines) {
     EXPECT_EQ(log.string().rfind(scratch.string(), 0), 0u) << log;
     EXPECT_THAT(test::SplitLines(test::ReadFile(log)),
                 testing::Contains(HasSubstr("fThirdPersonMeleeGunLowerTime = 4.500000")));
-    std::error_code ignored;
-    test::fs::remove_all(scratch, ignored);
+    runner::RemoveScratchFolder(scratch);  // on Windows at the end, once the log is closed
 }
 
 TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
@@ -231,7 +231,8 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
          "--game-folder is for playing a scenario; check runs the plugin in a scratch folder"},
         {{"check", "--keep"}, "--keep is for playing a scenario, not for check"},
         {{"check", "--bogus"}, "unknown option --bogus for check"},
-        {{"--plugin", "x", "check", "a.ini"}, "check comes first, before its options: holvane-run check"},
+        {{"--plugin", "x", "check", "a.ini"},
+         "check comes first, before its options: holvane-run check"},
         {{"check", "--windows", "a.ini"},
          "--windows is an option of scripts/run.sh and comes first: scripts/run.sh --windows "
          "check"},
@@ -336,9 +337,8 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
         test::fs::exists(firstScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
     EXPECT_FALSE(
         test::fs::exists(secondScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
-    std::error_code ignored;
-    test::fs::remove_all(firstScratch, ignored);
-    test::fs::remove_all(secondScratch, ignored);
+    runner::RemoveScratchFolder(firstScratch);
+    runner::RemoveScratchFolder(secondScratch);
 
     // Not kept: gone at the end. (On Windows at the process's end: runner_folders_test.cmake.)
     const test::ToolRun third = test::RunTool({"--json", writes.string()}, session.Documents());

@@ -143,7 +143,7 @@ fs::path GameFolder::IniPathIn(const fs::path& folder) {
 
 std::string Absolute(const std::string& path) {
     std::error_code error;
-    const fs::path absolute = fs::absolute(PathOf(path), error);
+    const fs::path absolute = fs::absolute(PathOf(path), error).lexically_normal();
     return error ? path : TextOf(absolute);
 }
 

@@ -1,7 +1,8 @@
 # Plays a holvane-run session and checks that it succeeds and ends with the expected value.
-#   cmake -DRUNNER=holvane-run [-DEMULATOR=wine-run.sh] -DFOLDER=dir [-DSCENARIO=file]
-#         -DFINAL=1.250000 -P check_session.cmake
-execute_process(COMMAND ${EMULATOR} ${RUNNER} --game-folder ${FOLDER} ${SCENARIO}
+# It plays in a scratch folder of its own, as a user's run does.
+#   cmake -DRUNNER=holvane-run [-DEMULATOR=wine-run.sh] [-DSCENARIO=file] -DFINAL=1.250000
+#         -P check_session.cmake
+execute_process(COMMAND ${EMULATOR} ${RUNNER} ${SCENARIO}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}${errors}")
 if(NOT result EQUAL 0)

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# holvane-run as separate processes: two sessions at once, each with its own ini steps, and what
+# they leave behind (nothing); then a folder with a blank and letters outside ASCII (and outside
+# the ANSI code page) for every path on the command line, play and check.
+#   runner_runs_test.sh RUNNER PLUGIN WORK [EMULATOR]
+set -euo pipefail
+runner=$1 plugin=$2 work=$3
+run=(${4:+"$4"} "$runner")
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A path holvane-run showed, as this machine's file system names it (Wine: C:\ is drive_c).
+native() {
+  local path=$1
+  if [[ $path == [A-Za-z]:\\* ]]; then
+    local prefix=${WINEPREFIX:-$root/build/wineprefix} drive=${path:0:1}
+    path=${path:3}
+    path="$prefix/drive_${drive,,}/${path//\\//}"
+  fi
+  echo "$path"
+}
+
+# The text of a member of a JSON line.
+member() {  # line name
+  sed -n "s/.*\"$2\":\"\([^\"]*\)\".*/\1/p" <<<"$1" | sed 's/\\\\/\\/g'
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+
+session() {  # seconds
+  printf 'load\npost-load\ndata-loaded\n'
+  for _ in $(seq 100); do
+    printf 'ini\n| [Settings]\n| fNonMeleeGunLowerTime = %s\nload-save\nexpect %s\n' "$1" "$1"
+  done
+}
+session 1.25 >"$work/a.scenario"
+session 0.75 >"$work/b.scenario"
+"${run[@]}" --json "$work/a.scenario" >"$work/a.out" 2>"$work/a.err" &
+a=$!
+"${run[@]}" --json "$work/b.scenario" >"$work/b.out" 2>"$work/b.err" &
+b=$!
+status=0
+wait $a || status=$?
+[[ $status == 0 ]] || fail "the first of two sessions at once exited with $status: $(tail -2 "$work/a.out") $(cat "$work/a.err")"
+wait $b || status=$?
+[[ $status == 0 ]] || fail "the second of two sessions at once exited with $status: $(tail -2 "$work/b.out") $(cat "$work/b.err")"
+first=$(member "$(head -1 "$work/a.out")" scratchFolder)
+second=$(member "$(head -1 "$work/b.out")" scratchFolder)
+[[ -n $first && -n $second && $first != "$second" ]] || fail "scratch folders '$first' and '$second'"
+for scratch in "$first" "$second"; do
+  [[ ! -e $(native "$scratch") ]] || fail "the run left its scratch folder $scratch behind"
+done
+
+place="$work/José Ω"
+mkdir -p "$place"
+cp "$plugin" "$place/"
+name=$(basename "$plugin")
+printf 'ini\n| [Settings]\n| fNonMeleeGunLowerTime = 1.25\n| fThirdPersonMeleeGunLowerTime = 3\nload\npost-load\ndata-loaded\nload-save\nexpect 1.25\n' \
+  >"$place/séance.scenario"
+(cd "$place" && "${run[@]}" --plugin "$name" --game-folder game séance.scenario) >"$work/c.out" 2>&1 ||
+  fail "playing in $place: $(cat "$work/c.out")"
+grep -q "^final: fGunPlayerRelaxedWaitTime = 1.250000" "$work/c.out" || fail "$(cat "$work/c.out")"
+grep -q "^game folder: .*José Ω.game" "$work/c.out" || fail "the game folder is not shown: $(cat "$work/c.out")"
+found=$(ls -A "$place" | LC_ALL=C sort | tr '\n' ' ')
+expected=$(printf '%s\n' "$name" game séance.scenario | LC_ALL=C sort | tr '\n' ' ')
+[[ $found == "$expected" ]] || fail "$place holds $found, not $expected"
+(cd "$place/game" && "${run[@]}" check --plugin "../$name") >"$work/d.out" 2>&1 ||
+  fail "checking in $place/game: $(cat "$work/d.out")"
+grep -q "José Ω.game.Data.SFSE.Plugins.Holvane.ini" "$work/d.out" || fail "$(cat "$work/d.out")"
+echo "two sessions at once, no folder left, paths outside ASCII: ok"
