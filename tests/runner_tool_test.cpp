@@ -406,31 +406,41 @@ void SetTemporaryFolder(const test::fs::path& folder) {
 #endif
 }
 
+// A folder whose name has a blank and letters outside ASCII, and outside the ANSI code page.
+test::fs::path NonAsciiFolder(const test::Session& session) {
+    return session.Documents() / runner::PathOf("Jos\xC3\xA9 \xCE\xA9");
+}
+
 // Each case gets status 2 and a message naming the path, never an uncaught exception.
 TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
     test::Session session;
     const std::string file = (session.Documents() / "a file").string();
     test::WriteFile(file, "not a folder");
-    const std::string missing = (session.Documents() / "nonexistent-dir").string();
+    const test::fs::path missing = session.Documents() / "nonexistent-dir";
     const std::string ini = (session.Documents() / "Holvane.ini").string();
     test::WriteFile(ini, test::kIni);
+    test::fs::create_directories(NonAsciiFolder(session));
     struct Case {
         std::vector<std::string> args;
-        std::string temporary;  // empty: the usual one
+        test::fs::path temporary;  // empty: the usual one
         std::string message;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {{"--game-folder", file}, "", "the game folder " + file + " is not a folder"},
         {{"--game-folder", file + "/below"}, "", "cannot create the game folder " + file},
         {{}, missing, "no folder for temporary files"},
         {{"--json"}, missing, "no folder for temporary files"},
         {{"check", ini}, missing, "no folder for temporary files"},
         {{}, file, "no folder for temporary files"},
+#if defined(_WIN32)
+        // The plugin opens its log through the ANSI calls, as in the game.
+        {{}, NonAsciiFolder(session), "it opens its log through the ANSI calls"},
+#endif
     };
     const test::fs::path usual = test::fs::temp_directory_path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        SetTemporaryFolder(c.temporary.empty() ? usual : test::fs::path(c.temporary));
+        SetTemporaryFolder(c.temporary.empty() ? usual : c.temporary);
         const test::ToolRun run = test::RunTool(c.args, session.Documents());
         SetTemporaryFolder(usual);
         EXPECT_EQ(run.status, 2);
@@ -444,11 +454,6 @@ TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
             EXPECT_EQ(run.out, "");
         }
     }
-}
-
-// A folder whose name has a blank and letters outside ASCII, and outside the ANSI code page.
-test::fs::path NonAsciiFolder(const test::Session& session) {
-    return session.Documents() / runner::PathOf("Jos\xC3\xA9 \xCE\xA9");
 }
 
 // A copy of the plugin binary in folder.

@@ -19,8 +19,11 @@ struct CheckOptions {
     bool json = false;       // JSON lines instead of the text
 };
 
-// 0 when every entry is used as written, 1 when one is not, 2 when the file cannot be read or
-// the plugin cannot be run. Results go to out, errors to err.
+// 0 when every entry is used as written (or left out with the documented default used), 1 when
+// one is not, 2 when the file cannot be read or the plugin cannot be run. Results go to out,
+// errors to err (with json, JSON lines on out). Paths are UTF-8 text. On Windows the scratch
+// folder goes when the process exits, after every stream is closed: the plugin's log stays open
+// until then.
 int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace runner
