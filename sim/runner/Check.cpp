@@ -452,9 +452,13 @@ Entry Evaluate(std::size_t index, const PluginRun& run, const FileModel& model) 
         entry.why = entry.asWritten ? "" : WhyTimeNotUsed(entry);
     }
     if (read != nullptr) {
-        if (const std::string ignored = IgnoredLines(model, key.name, *read); !ignored.empty()) {
+        if (std::string ignored = IgnoredLines(model, key.name, *read); !ignored.empty()) {
             entry.asWritten = false;
-            entry.why += (entry.why.empty() ? "" : "; ") + ignored;
+            if (!entry.why.empty()) {
+                ignored[0] = static_cast<char>(ignored[0] - 'a' + 'A');  // a sentence of its own
+                entry.why += ". ";
+            }
+            entry.why += ignored;
         }
     }
     return entry;
