@@ -464,6 +464,22 @@ std::string PluginIn(const test::fs::path& folder) {
     return runner::TextOf(copy);
 }
 
+// Windows keeps a loaded DLL's file mapped and removes no mapped file: once the test is done with
+// the copy, let it go, so that the session's folder can go with it.
+void Unload(const std::string& plugin) {
+#if defined(_WIN32)
+    const std::wstring path = runner::PathOf(plugin).wstring();
+    for (int i = 0; i < 8; ++i) {
+        HMODULE const module = GetModuleHandleW(path.c_str());
+        if (module == nullptr || !FreeLibrary(module)) {
+            break;
+        }
+    }
+#else
+    (void)plugin;
+#endif
+}
+
 TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
     test::Session session;
     const test::fs::path place = NonAsciiFolder(session);
@@ -492,6 +508,7 @@ TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
                                      "s\xC3\xA9"
                                      "ance.scenario"))
         << "no folder beside it under another spelling";
+    Unload(plugin);
 }
 
 // The game folder as the current folder, and its settings file checked by default.
@@ -511,6 +528,7 @@ TEST(RunnerTool, TheCheckWorksInAFolderWithLettersOutsideAscii) {
     ASSERT_EQ(lines.size(), 5u) << run.out;
     EXPECT_EQ(lines[4].at("file").text,
               runner::TextOf(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+    Unload(plugin);
 }
 
 TEST(RunnerTool, VersionNamesThePluginAndTheGameRuntime) {
