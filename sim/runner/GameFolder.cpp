@@ -1,6 +1,7 @@
 #include "GameFolder.h"
 
 #include "PlatformControl.h"
+#include "Utf8Path.h"
 
 namespace runner {
 
@@ -34,10 +35,11 @@ std::string Absolute(const std::string& path) {
 
 std::string MissingPlugin(const std::string& path) {
     std::error_code error;
-    if (fs::is_regular_file(path, error)) {
+    const fs::path file = sim::platform::Utf8Path(path);
+    if (fs::is_regular_file(file, error)) {
         return {};
     }
-    const char* const what = fs::exists(path, error) ? "is not a file" : "does not exist";
+    const char* const what = fs::exists(file, error) ? "is not a file" : "does not exist";
     return "the plugin binary " + path + " " + what +
            "; build it first (see README.md), or name another with --plugin PATH";
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "PlatformControl.h"
+#include "Utf8Path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -33,7 +34,8 @@ std::string RuntimeText(std::uint32_t runtime) {
 // Maps the DLL as an image resource, so that none of its code runs, and finds the export through
 // the export table of that mapping.
 VersionRecordRead ReadFromImage(const std::string& path) {
-    HMODULE const mapping = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE const mapping =
+        LoadLibraryExW(platform::Utf8Path(path).c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (mapping == nullptr) {
         return {std::nullopt,
                 "cannot map " + path + " (error " + std::to_string(GetLastError()) + ")"};
@@ -141,7 +143,7 @@ VersionRecordRead ReadFromImage(const std::string& path) {
 
 void* OpenLibrary(const std::string& path, std::string* error) {
 #if defined(_WIN32)
-    HMODULE const module = LoadLibraryA(path.c_str());
+    HMODULE const module = LoadLibraryW(platform::Utf8Path(path).c_str());
     if (module == nullptr) {
         *error = "LoadLibrary failed (error " + std::to_string(GetLastError()) + ")";
     }
@@ -235,7 +237,7 @@ ScriptExtender::~ScriptExtender() {
 
 bool ScriptExtender::Open(const std::string& path) {
     path_ = path;
-    std::ifstream probe(path, std::ios::binary);
+    std::ifstream probe(platform::Utf8Path(path), std::ios::binary);
     if (!probe) {
         error_ = "plugin not found: " + path;
         log_.push_back(error_);
