@@ -17,6 +17,7 @@
 #include "ScriptExtender.h"
 #include "SimGame.h"
 #include "StdoutCapture.h"
+#include "Utf8Path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -347,7 +348,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, const
 
 // ---- The answer -------------------------------------------------------------------------------
 
-void PrintEntry(std::FILE* out, const Entry& entry) {
+void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
     std::fprintf(out, "\n%s\n", entry.key->name);
     std::fprintf(out, "  found: %s\n",
                  entry.found.present ? Quoted(entry.found.text).c_str() : "(no entry)");
@@ -355,15 +356,16 @@ void PrintEntry(std::FILE* out, const Entry& entry) {
     if (entry.asWritten) {
         return;
     }
-    std::fputs(Hanging("  why:", entry.why, 9).c_str(), out);
+    std::fputs(Hanging("  why:", entry.why, 9, width).c_str(), out);
     if (entry.pluginLines.empty()) {
         std::fputs(
-            Hanging("  log:", "nothing about it; the settings report only shows the value used", 9)
+            Hanging("  log:", "nothing about it; the settings report only shows the value used", 9,
+                    width)
                 .c_str(),
             out);
     }
     for (const std::string& line : entry.pluginLines) {
-        std::fputs(Hanging("  log:", Condensed(line), 9).c_str(), out);
+        std::fputs(Hanging("  log:", Condensed(line), 9, width).c_str(), out);
     }
 }
 
@@ -386,7 +388,8 @@ void PrintJsonEntry(std::FILE* out, const Entry& entry) {
     std::fputs(line.Text().c_str(), out);
 }
 
-bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, std::FILE* err) {
+bool ReadFile(const fs::path& path, bool isDefault, const std::string& program,
+              std::string* contents, std::FILE* err) {
     std::error_code error;
     std::ifstream file(path, std::ios::binary);
     if (file && !fs::is_directory(path, error)) {
@@ -398,7 +401,7 @@ bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, std::
     const char* const why = !fs::exists(path, error)        ? "there is no such file"
                             : fs::is_directory(path, error) ? "it is a folder"
                                                             : "it cannot be opened for reading";
-    std::fprintf(err, "holvane-run check: cannot read %s: %s\n", path.string().c_str(), why);
+    std::fprintf(err, "%s: cannot read %s: %s\n", program.c_str(), path.string().c_str(), why);
     if (isDefault) {
         std::fprintf(err,
                      "Run the check in the game folder (the one holding Starfield.exe), or name "
@@ -413,17 +416,19 @@ int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     const bool isDefault = options.iniFile.empty();
     const fs::path file = isDefault
                               ? fs::current_path() / "Data" / "SFSE" / "Plugins" / "Holvane.ini"
-                              : fs::absolute(options.iniFile);
+                              : fs::absolute(sim::platform::Utf8Path(options.iniFile));
     std::string contents;
-    if (!ReadFile(file, isDefault, &contents, err)) {
+    if (!ReadFile(file, isDefault, options.program, &contents, err)) {
         return 2;
     }
     if (const std::string missing = MissingPlugin(options.pluginPath); !missing.empty()) {
-        std::fprintf(err, "holvane-run check: %s\n", missing.c_str());
+        std::fprintf(err, "%s: %s\n", options.program.c_str(), missing.c_str());
         return 2;
     }
 
-    const fs::path scratch = ScratchFolder();
+    const bool ownScratch = options.scratchFolder.empty();
+    const fs::path scratch =
+        ownScratch ? ScratchFolder() : sim::platform::Utf8Path(options.scratchFolder);
     PluginRun run;
     std::string why;
     std::vector<Entry> entries;
@@ -434,9 +439,11 @@ int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
     std::error_code ignored;
-    fs::remove_all(scratch, ignored);
+    if (ownScratch) {
+        fs::remove_all(scratch, ignored);
+    }
     if (!ran) {
-        std::fprintf(err, "holvane-run check: %s\n", why.c_str());
+        std::fprintf(err, "%s: %s\n", options.program.c_str(), why.c_str());
         return 2;
     }
 
@@ -458,11 +465,14 @@ int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
                        .c_str(),
                    out);
     } else {
-        std::fprintf(out, "Settings check of %s\n", file.string().c_str());
-        std::fprintf(out, "(what the plugin %s makes of it at a save load)\n",
-                     options.pluginPath.c_str());
+        // The paths on lines of their own, to be read and copied whole.
+        std::fprintf(out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n",
+                     file.string().c_str(), options.pluginPath.c_str());
+        if (!options.pluginNote.empty()) {
+            std::fputs(Hanging("", options.pluginNote, 2, options.width).c_str(), out);
+        }
         for (const Entry& entry : entries) {
-            PrintEntry(out, entry);
+            PrintEntry(out, entry, options.width);
         }
         if (notAsWritten == 0) {
             std::fprintf(out, "\nEvery entry is used as written.");
