@@ -175,7 +175,13 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         cls.log.write_bytes(EARLIER_GAME_LOG)
         os.utime(cls.log, ns=(1714564000 * 10**9, 1714564000 * 10**9))
         cls.temp_folders = [user / "Temp", user / "AppData" / "Local" / "Temp"]
+        cls.scratch_before = cls.scratch_folders()
         cls.before = tree(root)
+
+    @classmethod
+    def scratch_folders(cls):
+        return {p for folder in cls.temp_folders if folder.is_dir() for p in folder.iterdir()
+                if p.name.startswith("HolvaneCheck")}
 
     # ---- Running it -----------------------------------------------------------------------
 
@@ -195,11 +201,12 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         after = tree(self.root)
         changed = sorted(set(self.before.items()) ^ set(after.items()))
         self.assertEqual(changed, [], f"below {self.root}\n{run}")
-        left = [p for folder in self.temp_folders if folder.is_dir()
-                for p in folder.iterdir() if p.name.startswith("HolvaneCheck")]
-        self.assertEqual(left, [], f"scratch folders left in %TEMP%\n{run}")
+        left = self.scratch_folders() - self.scratch_before
+        self.assertEqual(left, set(), f"scratch folders left in %TEMP%\n{run}")
 
     def assert_reads_well(self, run):
+        # Its input is no console: it does not wait.
+        self.assertNotIn("Press Enter", run.out + run.err)
         # Windows line ends; no line wider than an 80-column console but a path of its own.
         self.assertNotRegex(run.raw_out, rb"(?<!\r)\n")
         if not run.out.startswith("{"):
