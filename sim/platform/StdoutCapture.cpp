@@ -5,13 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "Utf8Path.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #define dup _dup
 #define dup2 _dup2
 #define fileno _fileno
 #define close _close
-#define open _open
 #else
 #include <unistd.h>
 #endif
@@ -21,7 +22,11 @@ namespace sim::platform {
 StdoutCapture::StdoutCapture(const std::string& file) : file_(file) {
     std::fflush(stdout);
     savedFd_ = dup(fileno(stdout));
+#if defined(_WIN32)
+    const int fd = _wopen(Utf8Path(file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+#else
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+#endif
     if (fd >= 0) {
         dup2(fd, fileno(stdout));
         close(fd);
@@ -38,7 +43,7 @@ StdoutCapture::~StdoutCapture() {
 
 std::string StdoutCapture::Text() {
     std::fflush(stdout);
-    std::ifstream in(file_, std::ios::binary);
+    std::ifstream in(Utf8Path(file_), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -9,7 +9,7 @@ namespace sim::platform {
 
 class StdoutCapture {
   public:
-    // Captures into file (created, emptied).
+    // Captures into file (created, emptied), a path in UTF-8.
     explicit StdoutCapture(const std::string& file);
     ~StdoutCapture();
     StdoutCapture(const StdoutCapture&) = delete;
