@@ -9,7 +9,7 @@ file and folder below the test's folder (the game folder, the mod managers' fold
 of the files checked, the program's own), and no scratch folder left in %TEMP%.
 
   holvane_check_test.py --check-archive ZIP --mod-archive ZIP --foreign-plugin DLL
-                        --wine WINE-RUN --folder DIR
+                        --with-temp EXE --wine WINE-RUN --folder DIR
 """
 
 import argparse
@@ -84,16 +84,18 @@ def normalized(text):
     return " ".join(text.split())
 
 
-def tree(folder):
-    """Every file and folder below folder: its kind, size, modification time and contents."""
+def tree(folder, scratch_roots=()):
+    """Every file and folder below folder: its kind, size, modification time and contents. The
+    modification time of a folder that is some %TEMP% does not count."""
     entries = {}
     for root, dirs, files in os.walk(folder):
         for name in dirs + files:
             path = Path(root) / name
             status = path.lstat()
             digest = hashlib.sha256(path.read_bytes()).hexdigest() if name in files else "folder"
+            time = 0 if path in scratch_roots else status.st_mtime_ns
             entries[str(path.relative_to(folder))] = (status.st_size if name in files else 0,
-                                                      status.st_mtime_ns, digest)
+                                                      time, digest)
     return entries
 
 
@@ -129,6 +131,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                       "SFSE" / "Plugins")
         cls.drops = root / "Dropped files"
         cls.bare_game = root / "Game without the plugin"
+        # %TEMP% of users whose names the ANSI code page spells, and does not.
+        cls.user_temps = [root / "Users" / "Zoë" / "Temp", root / "Users" / "Łukasz" / "Temp"]
 
         with zipfile.ZipFile(ARGS.check_archive) as archive:
             cls.check_entries = sorted(n for n in archive.namelist() if not n.endswith("/"))
@@ -141,6 +145,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 archive.extractall(folder)
         (cls.game / "Starfield.exe").write_bytes(b"MZ")
         cls.bare_game.mkdir(parents=True)
+        for folder in cls.user_temps:
+            folder.mkdir(parents=True)
         (cls.bare_game / "Starfield.exe").write_bytes(b"MZ")
         for folder in [cls.mo2, cls.vortex]:
             (folder / "Holvane.ini").write_bytes(good_file().encode())
@@ -176,7 +182,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         os.utime(cls.log, ns=(1714564000 * 10**9, 1714564000 * 10**9))
         cls.temp_folders = [user / "Temp", user / "AppData" / "Local" / "Temp"]
         cls.scratch_before = cls.scratch_folders()
-        cls.before = tree(root)
+        cls.before = tree(root, cls.user_temps)
 
     @classmethod
     def scratch_folders(cls):
@@ -185,8 +191,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
     # ---- Running it -----------------------------------------------------------------------
 
-    def run_check(self, *args, cwd=None, program=None, stdin=subprocess.DEVNULL):
-        process = subprocess.run([ARGS.wine, windows(program or self.program), *args],
+    def run_check(self, *args, cwd=None, program=None, temp=None, stdin=subprocess.DEVNULL):
+        command = [ARGS.wine, windows(program or self.program), *args]
+        if temp is not None:
+            command[1:1] = [windows(ARGS.with_temp), windows(temp)]
+        process = subprocess.run(command,
                                  cwd=cwd or self.root, stdin=stdin, capture_output=True,
                                  timeout=60)
         run = Run(process.returncode, process.stdout, process.stderr)
@@ -198,7 +207,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertEqual(self.log.read_bytes(), EARLIER_GAME_LOG,
                          f"the earlier game's log changed\n{run}")
         self.assertEqual(self.log.stat().st_mtime_ns, 1714564000 * 10**9)
-        after = tree(self.root)
+        after = tree(self.root, self.user_temps)
         changed = sorted(set(self.before.items()) ^ set(after.items()))
         self.assertEqual(changed, [], f"below {self.root}\n{run}")
         left = self.scratch_folders() - self.scratch_before
@@ -261,6 +270,13 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertIn(f"Settings check of\n  {windows(folder)}\\Holvane.ini\n", run.out)
                 self.assert_judged_by(run, folder / "Holvane.dll",
                                       "the one installed beside the settings file")
+
+    def test_a_user_name_with_letters_of_any_script(self):
+        for temp in self.user_temps:
+            with self.subTest(temp.parent.name):
+                run = self.run_check(windows(self.mo2 / "Holvane.ini"), temp=temp)
+                self.assertEqual(run.status, 0, run)
+                self.assertIn("Every entry is used as written.", run.out)
 
     def test_files_as_notepad_saves_them(self):
         for name in ["good", "Notepad Unicode", "Notepad UTF-8"]:
@@ -394,7 +410,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--wine", "--folder"]:
+    for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--with-temp", "--wine",
+                   "--folder"]:
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
