@@ -406,6 +406,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             os.close(terminal)
         text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
         self.assertIn("Every entry is used as written.", text)
+        # The console shows the path's letters, whatever its code page.
+        self.assertIn("\\Mod Organizer 2 José\\", text)
 
 
 if __name__ == "__main__":
