@@ -105,9 +105,12 @@ std::string Lines(const std::vector<fs::path>& folders) {
 bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, fs::path* gameFolder,
                 std::string* hint) {
     std::error_code error;
-    std::vector<fs::path> places = {fs::current_path(error)};
+    std::vector<fs::path> places;
+    if (const fs::path current = fs::current_path(error); !error) {
+        places.push_back(current);
+    }
     if (const fs::path program = ProgramFolder();
-        error || !fs::equivalent(program, places.front(), error)) {
+        places.empty() || !fs::equivalent(program, places.front(), error)) {
         places.push_back(program);
     }
     for (const fs::path& place : places) {
@@ -128,7 +131,7 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
         }
     }
     if (!gameFolder->empty()) {
-        // The check says that the file is not there, and what it finds beside it.
+        // The check tells that the file is not there.
         *settingsFile = SettingsIn(*gameFolder);
         *hint =
             "The plugin's settings are not in this game folder. Mod Organizer 2 keeps them in "
