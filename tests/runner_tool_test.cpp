@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "GameFolder.h"
-#include "Paths.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "ToolRun.h"
+#include "Utf8Path.h"
 #include "host/SFSEInterface.h"
 
 #if defined(_WIN32)
@@ -110,8 +110,8 @@ TEST(RunnerTool, JsonLinesGiveEveryStepWithThePluginsLines) {
     EXPECT_EQ(static_cast<float>(end.at("relaxedWaitTime").number), 0.5f);
     EXPECT_EQ(end.at("whyNotLoaded").kind, test::JsonValue::kNull);
     // Kept: the log is this run's, in the run's own scratch folder.
-    const test::fs::path scratch = runner::PathOf(lines.front().at("scratchFolder").text);
-    const test::fs::path log = runner::PathOf(end.at("logFile").text);
+    const test::fs::path scratch = sim::platform::Utf8Path(lines.front().at("scratchFolder").text);
+    const test::fs::path log = sim::platform::Utf8Path(end.at("logFile").text);
     EXPECT_TRUE(lines.front().at("keep").boolean);
     EXPECT_EQ(log.string().rfind(scratch.string(), 0), 0u) << log;
     EXPECT_THAT(test::SplitLines(test::ReadFile(log)),
@@ -304,7 +304,7 @@ TEST(RunnerTool, APluginTheScriptExtenderRefusesStopsTheSession) {
 std::vector<std::string> Names(const test::fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : test::fs::directory_iterator(folder)) {
-        names.push_back(runner::TextOf(entry.path().filename()));
+        names.push_back(sim::platform::Utf8Text(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -327,11 +327,11 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
     ASSERT_EQ(first.status, 1) << first.out << first.err;  // no load step
     ASSERT_EQ(second.status, 1) << second.out << second.err;
     const test::fs::path firstScratch =
-        runner::PathOf(test::JsonLines(first.out).front().at("scratchFolder").text);
+        sim::platform::Utf8Path(test::JsonLines(first.out).front().at("scratchFolder").text);
     const test::fs::path secondScratch =
-        runner::PathOf(test::JsonLines(second.out).front().at("scratchFolder").text);
+        sim::platform::Utf8Path(test::JsonLines(second.out).front().at("scratchFolder").text);
     EXPECT_NE(firstScratch, secondScratch);
-    EXPECT_EQ(runner::PathOf(test::JsonLines(second.out).front().at("gameFolder").text),
+    EXPECT_EQ(sim::platform::Utf8Path(test::JsonLines(second.out).front().at("gameFolder").text),
               secondScratch / "Game");
     EXPECT_TRUE(
         test::fs::exists(firstScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
@@ -343,7 +343,7 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
     // Not kept: gone at the end. (On Windows at the process's end: runner_folders_test.cmake.)
     const test::ToolRun third = test::RunTool({"--json", writes.string()}, session.Documents());
     const test::fs::path thirdScratch =
-        runner::PathOf(test::JsonLines(third.out).front().at("scratchFolder").text);
+        sim::platform::Utf8Path(test::JsonLines(third.out).front().at("scratchFolder").text);
     EXPECT_NE(thirdScratch, firstScratch);
 #if !defined(_WIN32)
     EXPECT_FALSE(test::fs::exists(thirdScratch));
@@ -364,8 +364,9 @@ TEST(RunnerTool, AGameFoldersOwnSettingsFileIsReplacedOnlyWhenAsked) {
         test::RunTool({"--game-folder", folder.string()}, session.Documents());
 
     EXPECT_EQ(refused.status, 2);
-    EXPECT_THAT(refused.err, HasSubstr("the ini step at line 3 would replace " +
-                                       runner::TextOf(ini) + ", which this run did not write"));
+    EXPECT_THAT(refused.err,
+                HasSubstr("the ini step at line 3 would replace " + sim::platform::Utf8Text(ini) +
+                          ", which this run did not write"));
     EXPECT_THAT(refused.err, HasSubstr("--replace-ini"));
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(test::ReadFile(ini), kMySettings);
@@ -408,7 +409,7 @@ void SetTemporaryFolder(const test::fs::path& folder) {
 
 // A folder whose name has a blank and letters outside ASCII, and outside the ANSI code page.
 test::fs::path NonAsciiFolder(const test::Session& session) {
-    return session.Documents() / runner::PathOf("Jos\xC3\xA9 \xCE\xA9");
+    return session.Documents() / sim::platform::Utf8Path("Jos\xC3\xA9 \xCE\xA9");
 }
 
 // Each case gets status 2 and a message naming the path, never an uncaught exception.
@@ -419,7 +420,6 @@ TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
     const test::fs::path missing = session.Documents() / "nonexistent-dir";
     const std::string ini = (session.Documents() / "Holvane.ini").string();
     test::WriteFile(ini, test::kIni);
-    test::fs::create_directories(NonAsciiFolder(session));
     struct Case {
         std::vector<std::string> args;
         test::fs::path temporary;  // empty: the usual one
@@ -432,10 +432,6 @@ TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
         {{"--json"}, missing, "no folder for temporary files"},
         {{"check", ini}, missing, "no folder for temporary files"},
         {{}, file, "no folder for temporary files"},
-#if defined(_WIN32)
-        // The plugin opens its log through the ANSI calls, as in the game.
-        {{}, NonAsciiFolder(session), "it opens its log through the ANSI calls"},
-#endif
     };
     const test::fs::path usual = test::fs::temp_directory_path();
     for (const Case& c : cases) {
@@ -456,19 +452,37 @@ TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
     }
 }
 
+// The plugin opens its log through the ANSI calls, as in the game. A folder for temporary files
+// whose name the ANSI code page cannot spell reaches it by its short name: the log is written.
+TEST(RunnerTool, ATemporaryFolderOutsideTheAnsiCodePageStillGetsTheLog) {
+    test::Session session;
+    test::fs::create_directories(NonAsciiFolder(session));
+    const test::fs::path usual = test::fs::temp_directory_path();
+    SetTemporaryFolder(NonAsciiFolder(session));
+    const test::ToolRun run = test::RunTool({"--json", "--keep"}, session.Documents());
+    SetTemporaryFolder(usual);
+
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty());
+    const test::fs::path log = sim::platform::Utf8Path(lines.back().at("logFile").text);
+    EXPECT_THAT(test::ReadFile(log),
+                HasSubstr("[SFSEPlugin_Load] Holvane - SFSE Plugin by Dorvesk"));
+}
+
 // A copy of the plugin binary in folder.
 std::string PluginIn(const test::fs::path& folder) {
-    const test::fs::path original = runner::PathOf(sim::PluginBesideProgram());
+    const test::fs::path original = sim::platform::Utf8Path(sim::PluginBesideProgram());
     const test::fs::path copy = folder / original.filename();
     test::WriteFile(copy, test::ReadFile(original));
-    return runner::TextOf(copy);
+    return sim::platform::Utf8Text(copy);
 }
 
 // Windows keeps a loaded DLL's file mapped and removes no mapped file: once the test is done with
 // the copy, let it go, so that the session's folder can go with it.
 void Unload(const std::string& plugin) {
 #if defined(_WIN32)
-    const std::wstring path = runner::PathOf(plugin).wstring();
+    const std::wstring path = sim::platform::Utf8Path(plugin).wstring();
     for (int i = 0; i < 8; ++i) {
         HMODULE const module = GetModuleHandleW(path.c_str());
         if (module == nullptr || !FreeLibrary(module)) {
@@ -484,16 +498,16 @@ TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
     test::Session session;
     const test::fs::path place = NonAsciiFolder(session);
     const std::string plugin = PluginIn(place);
-    const test::fs::path scenario = place / runner::PathOf(
+    const test::fs::path scenario = place / sim::platform::Utf8Path(
                                                 "s\xC3\xA9"
                                                 "ance.scenario");
     test::WriteFile(scenario,
                     "ini\n| [Settings]\n| fNonMeleeGunLowerTime = 1.25\nload\npost-load\n"
                     "data-loaded\nload-save\nexpect 1.25\n");
-    const std::string folder = runner::TextOf(place / "game");
+    const std::string folder = sim::platform::Utf8Text(place / "game");
 
     const test::ToolRun run = test::RunTool(
-        {"--json", "--plugin", plugin, "--game-folder", folder, runner::TextOf(scenario)},
+        {"--json", "--plugin", plugin, "--game-folder", folder, sim::platform::Utf8Text(scenario)},
         session.Documents());
 
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -501,12 +515,13 @@ TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().at("plugin").text, plugin);
     EXPECT_EQ(lines.front().at("gameFolder").text, folder);
-    EXPECT_EQ(lines.front().at("scenario").text, runner::TextOf(scenario));
+    EXPECT_EQ(lines.front().at("scenario").text, sim::platform::Utf8Text(scenario));
     EXPECT_TRUE(test::fs::exists(place / "game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
-    EXPECT_THAT(Names(place),
-                testing::ElementsAre(runner::TextOf(test::fs::path(plugin).filename()), "game",
-                                     "s\xC3\xA9"
-                                     "ance.scenario"))
+    EXPECT_THAT(
+        Names(place),
+        testing::ElementsAre(sim::platform::Utf8Text(test::fs::path(plugin).filename()), "game",
+                             "s\xC3\xA9"
+                             "ance.scenario"))
         << "no folder beside it under another spelling";
     Unload(plugin);
 }
@@ -527,7 +542,7 @@ TEST(RunnerTool, TheCheckWorksInAFolderWithLettersOutsideAscii) {
     const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
     ASSERT_EQ(lines.size(), 5u) << run.out;
     EXPECT_EQ(lines[4].at("file").text,
-              runner::TextOf(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+              sim::platform::Utf8Text(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
     Unload(plugin);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "PlatformControl.h"
 
@@ -67,6 +68,30 @@ int WINAPI HookMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT typ
     return IDOK;
 }
 
+std::wstring Wide(const std::string& utf8) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring wide(size > 0 ? static_cast<std::size_t>(size) : 1, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), size);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// The folder in the ANSI code page, in which the plugin's calls take paths; false when the code
+// page cannot spell it.
+bool Ansi(const std::wstring& folder, std::string* ansi) {
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder.c_str(), -1, nullptr,
+                                         0, nullptr, &lossy);
+    if (size <= 0 || lossy) {
+        return false;
+    }
+    ansi->assign(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder.c_str(), -1, ansi->data(), size,
+                        nullptr, nullptr);
+    ansi->resize(ansi->size() - 1);
+    return true;
+}
+
 HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
     std::string documents;
     {
@@ -84,11 +109,24 @@ HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD 
     if (documents.empty()) {
         return SHGetFolderPathA(owner, folder, token, flags, path);
     }
+    // The game holds the folder in UTF-8. A folder the code page cannot spell goes by its short
+    // name; without one the call fails as Windows' does, and the plugin logs to standard output
+    // only, rather than into a folder of a garbled name.
+    const std::wstring wide = Wide(documents);
     if ((folder & CSIDL_FLAG_CREATE) != 0) {
-        CreateDirectoryA(documents.c_str(), nullptr);
+        CreateDirectoryW(wide.c_str(), nullptr);
     }
-    const std::size_t length = documents.size() < MAX_PATH - 1 ? documents.size() : MAX_PATH - 1;
-    std::memcpy(path, documents.data(), length);
+    std::string ansi;
+    if (!Ansi(wide, &ansi)) {
+        wchar_t shortName[MAX_PATH] = {};
+        const DWORD length = GetShortPathNameW(wide.c_str(), shortName, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH || !Ansi(shortName, &ansi)) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return E_FAIL;
+        }
+    }
+    const std::size_t length = ansi.size() < MAX_PATH - 1 ? ansi.size() : MAX_PATH - 1;
+    std::memcpy(path, ansi.data(), length);
     path[length] = '\0';
     return S_OK;
 }

@@ -16,7 +16,8 @@ namespace sim::platform {
 void SetMainModule(void* imageBase);
 void SetMainModuleNull(bool null);
 
-// The Documents folder SHGetFolderPathA gives the plugin (a native path), or its failure.
+// The Documents folder SHGetFolderPathA gives the plugin (a native path; on Windows in UTF-8,
+// handed to the plugin in the ANSI code page), or its failure.
 void SetDocumentsFolder(const std::string& folder);
 void FailDocumentsFolder(std::int32_t result, std::uint32_t lastError);
 // Windows only: let the plugin ask the real SHGetFolderPathA.

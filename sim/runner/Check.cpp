@@ -12,10 +12,10 @@
 #include "GameFolder.h"
 #include "IniReader.h"
 #include "Output.h"
-#include "Paths.h"
 #include "ScriptExtender.h"
 #include "SimGame.h"
 #include "StdoutCapture.h"
+#include "Utf8Path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -479,7 +479,8 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, const
         fs::create_directory(documents, error);
     }
     if (error) {
-        *why = "cannot make the scratch game folder in " + TextOf(scratch) + ": " + error.message();
+        *why =
+            "cannot make the scratch game folder in " + Utf8Text(scratch) + ": " + error.message();
         return false;
     }
     {
@@ -487,7 +488,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, const
         file << contents;
         file.close();
         if (!file) {
-            *why = "cannot write " + TextOf(GameFolder::IniPathIn(folder));
+            *why = "cannot write " + Utf8Text(GameFolder::IniPathIn(folder));
             return false;
         }
     }
@@ -500,7 +501,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, const
     sim::ScriptExtender sfse;
     std::string captured;
     {
-        sim::platform::StdoutCapture capture(TextOf(scratch / "plugin-stdout.txt"));
+        sim::platform::StdoutCapture capture(Utf8Text(scratch / "plugin-stdout.txt"));
         *why = LoadPlugin(sfse, pluginPath);
         if (why->empty()) {
             sfse.SendPostLoad();
@@ -552,7 +553,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, const
 
 // ---- The answer -------------------------------------------------------------------------------
 
-void PrintEntry(std::FILE* out, const Entry& entry) {
+void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
     std::fprintf(out, "\n%s\n", entry.key->name);
     if (entry.found.present) {
         std::fprintf(out, "  found: %s%s\n", Quoted(entry.found.text).c_str(),
@@ -567,15 +568,16 @@ void PrintEntry(std::FILE* out, const Entry& entry) {
     if (entry.asWritten) {
         return;
     }
-    std::fputs(Hanging("  why:", entry.why, 9).c_str(), out);
+    std::fputs(Hanging("  why:", entry.why, 9, width).c_str(), out);
     if (entry.pluginLines.empty()) {
         std::fputs(
-            Hanging("  log:", "nothing about it; the settings report only shows the value used", 9)
+            Hanging("  log:", "nothing about it; the settings report only shows the value used", 9,
+                    width)
                 .c_str(),
             out);
     }
     for (const std::string& line : entry.pluginLines) {
-        std::fputs(Hanging("  log:", Condensed(line), 9).c_str(), out);
+        std::fputs(Hanging("  log:", Condensed(line), 9, width).c_str(), out);
     }
 }
 
@@ -610,7 +612,7 @@ std::string LookAlike(const fs::path& path) {
         other += extension;
         std::error_code error;
         if (fs::is_regular_file(other, error)) {
-            return TextOf(other.filename());
+            return Utf8Text(other.filename());
         }
     }
     return {};
@@ -634,9 +636,9 @@ bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, const
                                                       : "it cannot be opened for reading";
     if (const std::string other = LookAlike(path); !other.empty() && !fs::exists(path, error)) {
         why += "; but " + other + " is there: " + kHiddenExtension + ": rename it to " +
-               TextOf(path.filename());
+               Utf8Text(path.filename());
     }
-    errors.Say("cannot read " + TextOf(path) + ": " + why);
+    errors.Say("cannot read " + Utf8Text(path) + ": " + why);
     if (isDefault && !errors.json) {
         std::fprintf(errors.err,
                      "Run the check in the game folder (the one holding Starfield.exe), or name "
@@ -648,7 +650,7 @@ bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, const
 // What the player should know about the file's name.
 std::vector<std::string> NotesAbout(const fs::path& file) {
     std::vector<std::string> notes;
-    const std::string name = TextOf(file.filename());
+    const std::string name = Utf8Text(file.filename());
     if (name.size() > std::strlen("Holvane.ini.") && SameName(name.substr(0, 12), "Holvane.ini.")) {
         notes.push_back("this file is named " + name + ": " + kHiddenExtension +
                         ": rename it to Holvane.ini");
@@ -662,12 +664,12 @@ std::vector<std::string> NotesAbout(const fs::path& file) {
 }
 
 int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
-    const Errors errors{out, err, options.json, "holvane-run check"};
+    const Errors errors{out, err, options.json, options.program};
     const bool isDefault = options.iniFile.empty();
     std::error_code error;
     const fs::path file = isDefault
                               ? fs::current_path() / "Data" / "SFSE" / "Plugins" / "Holvane.ini"
-                              : fs::absolute(PathOf(options.iniFile));
+                              : fs::absolute(Utf8Path(options.iniFile));
     std::string contents;
     if (!ReadFile(file, isDefault, &contents, errors)) {
         return 2;
@@ -677,8 +679,10 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
 
-    fs::path scratch;
-    if (const std::string problem = MakeScratchFolder("holvane-check", &scratch);
+    // A caller's own scratch folder is the caller's to remove.
+    const bool ownScratch = options.scratchFolder.empty();
+    fs::path scratch = ownScratch ? fs::path() : Utf8Path(options.scratchFolder);
+    if (const std::string problem = ownScratch ? MakeScratchFolder("holvane-check", &scratch) : "";
         !problem.empty()) {
         errors.Say(problem);
         return 2;
@@ -693,7 +697,9 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
             entries.push_back(Evaluate(i, run, model));
         }
     }
-    RemoveScratchFolder(scratch);
+    if (ownScratch) {
+        RemoveScratchFolder(scratch);
+    }
     if (!ran) {
         errors.Say(why);
         return 2;
@@ -710,7 +716,7 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         }
         std::fputs(JsonLine()
                        .Add("type", "summary")
-                       .Add("file", TextOf(file))
+                       .Add("file", Utf8Text(file))
                        .Add("entries", static_cast<int>(entries.size()))
                        .Add("notAsWritten", notAsWritten)
                        .Add("ok", notAsWritten == 0)
@@ -719,14 +725,17 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
                        .c_str(),
                    out);
     } else {
-        std::fprintf(out, "Settings check of %s\n", TextOf(file).c_str());
-        std::fprintf(out, "(what the plugin %s makes of it at a save load)\n",
-                     options.pluginPath.c_str());
+        // The paths on lines of their own, to be read and copied whole.
+        std::fprintf(out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n",
+                     Utf8Text(file).c_str(), options.pluginPath.c_str());
+        if (!options.pluginNote.empty()) {
+            std::fputs(Hanging("", options.pluginNote, 2, options.width).c_str(), out);
+        }
         for (const std::string& note : notes) {
-            std::fputs(Hanging("note:", note, 6).c_str(), out);
+            std::fputs(Hanging("note:", note, 6, options.width).c_str(), out);
         }
         for (const Entry& entry : entries) {
-            PrintEntry(out, entry);
+            PrintEntry(out, entry, options.width);
         }
         if (notAsWritten == 0) {
             std::fprintf(out, "\nEvery entry is used as written.");
@@ -746,7 +755,7 @@ int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     try {
         return Check(options, out, err);
     } catch (const std::exception& exception) {
-        Errors{out, err, options.json, "holvane-run check"}.Say(exception.what());
+        Errors{out, err, options.json, options.program}.Say(exception.what());
         return 2;
     }
 }

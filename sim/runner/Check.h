@@ -14,9 +14,17 @@
 namespace runner {
 
 struct CheckOptions {
-    std::string pluginPath;  // absolute
-    std::string iniFile;     // empty: .\Data\SFSE\Plugins\Holvane.ini of the current folder
+    std::string pluginPath;  // absolute, UTF-8
+    std::string iniFile;     // UTF-8; empty: .\Data\SFSE\Plugins\Holvane.ini of the current folder
     bool json = false;       // JSON lines instead of the text
+
+    // For a program of its own (HolvaneCheck.exe):
+    std::string program = "holvane-run check";  // begins each error message
+    std::string pluginNote = {};  // a line below the header: which plugin binary this is and why
+    std::size_t width = 100;      // where the text wraps
+    // Empty: a scratch folder of the check's own, removed at its end. Given: the plugin plays
+    // there and the caller removes it, once the plugin's log file is closed.
+    std::string scratchFolder = {};
 };
 
 // 0 when every entry is used as written (or left out with the documented default used), 1 when

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "Paths.h"
 #include "PlatformControl.h"
+#include "Utf8Path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -19,7 +19,7 @@ namespace runner {
 namespace {
 
 std::string Problem(const std::string& what, const fs::path& path, const std::error_code& error) {
-    return what + " " + TextOf(path) + ": " + error.message();
+    return what + " " + Utf8Text(path) + ": " + error.message();
 }
 
 #if defined(_WIN32)
@@ -40,21 +40,6 @@ void RemoveLeftovers() {
     }
 }
 
-// The plugin is given its Documents folder through an ANSI call, as in the game.
-bool AnsiText(const fs::path& path, std::string* text) {
-    const std::wstring wide = path.wstring();
-    BOOL lost = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
-                                         nullptr, &lost);
-    if (size <= 0 || lost) {
-        return false;
-    }
-    text->assign(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, text->data(), size, nullptr,
-                        nullptr);
-    text->pop_back();
-    return true;
-}
 #endif
 
 }  // namespace
@@ -83,7 +68,7 @@ std::string MakeScratchFolder(std::string_view prefix, fs::path* folder) {
             return Problem("cannot create the scratch folder", candidate, error);
         }
     }
-    return "cannot find a free name for a scratch folder in " + TextOf(temp);
+    return "cannot find a free name for a scratch folder in " + Utf8Text(temp);
 }
 
 void RemoveScratchFolder(const fs::path& folder) {
@@ -113,14 +98,6 @@ std::string GameFolder::Enter(const fs::path& folder, const fs::path& documents)
     if (error) {
         return "cannot tell the current folder: " + error.message();
     }
-    std::string documentsText = TextOf(documents);
-#if defined(_WIN32)
-    if (!AnsiText(documents, &documentsText)) {
-        return "the plugin could not log into " + TextOf(documents) +
-               ": it opens its log through the ANSI calls, which cannot name letters outside the "
-               "ANSI code page; set TMP to a folder whose path has none";
-    }
-#endif
     fs::current_path(folder, error);
     if (error) {
         return Problem("cannot enter the game folder", folder, error);
@@ -128,7 +105,7 @@ std::string GameFolder::Enter(const fs::path& folder, const fs::path& documents)
     previous_ = previous;
     folder_ = folder;
     documents_ = documents;
-    sim::platform::SetDocumentsFolder(documentsText);
+    sim::platform::SetDocumentsFolder(Utf8Text(documents));
     return {};
 }
 
@@ -143,16 +120,16 @@ fs::path GameFolder::IniPathIn(const fs::path& folder) {
 
 std::string Absolute(const std::string& path) {
     std::error_code error;
-    const fs::path absolute = fs::absolute(PathOf(path), error).lexically_normal();
-    return error ? path : TextOf(absolute);
+    const fs::path absolute = fs::absolute(Utf8Path(path), error).lexically_normal();
+    return error ? path : Utf8Text(absolute);
 }
 
 std::string MissingPlugin(const std::string& path) {
     std::error_code error;
-    if (fs::is_regular_file(PathOf(path), error)) {
+    if (fs::is_regular_file(Utf8Path(path), error)) {
         return {};
     }
-    const char* const what = fs::exists(PathOf(path), error) ? "is not a file" : "does not exist";
+    const char* const what = fs::exists(Utf8Path(path), error) ? "is not a file" : "does not exist";
     return "the plugin binary " + path + " " + what +
            "; build it first (see README.md), or name another with --plugin PATH";
 }

@@ -11,10 +11,15 @@
 #include <string_view>
 
 #include "ScriptExtender.h"
+#include "Utf8Path.h"
 
 namespace runner {
 
 namespace fs = std::filesystem;
+
+// Paths are UTF-8 text in holvane-run, as on the command line.
+using sim::platform::Utf8Path;
+using sim::platform::Utf8Text;
 
 // Makes prefix-<unique> below the folder for temporary files. Empty on success, otherwise what
 // went wrong, naming the folder.

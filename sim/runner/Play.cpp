@@ -7,7 +7,6 @@
 
 #include "GameFolder.h"
 #include "Output.h"
-#include "Paths.h"
 #include "Scenario.h"
 #include "ScriptExtender.h"
 #include "SimGame.h"
@@ -239,7 +238,7 @@ bool ReadScenario(const PlayOptions& options, std::string* text, const Errors& e
         *text = std::string(kDefaultScenario);
         return true;
     }
-    const fs::path path = PathOf(options.scenarioFile);
+    const fs::path path = Utf8Path(options.scenarioFile);
     std::ifstream file(path, std::ios::binary);
     std::error_code error;
     if (!file || fs::is_directory(path, error)) {
@@ -271,7 +270,7 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
                               const fs::path& folder, std::FILE* err) {
     std::error_code error;
     const bool given = !options.gameFolder.empty();
-    const std::string name = TextOf(folder);
+    const std::string name = Utf8Text(folder);
     const fs::file_status status = fs::status(folder, error);
     if (fs::exists(status) && !fs::is_directory(status)) {
         return "the game folder " + name +
@@ -295,7 +294,7 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
     const bool hasIni = fs::exists(ini, error);
     if (const int line = FirstLineOf(scenario, Verb::kIni);
         line != 0 && hasIni && !options.replaceIni) {
-        return "the ini step at line " + std::to_string(line) + " would replace " + TextOf(ini) +
+        return "the ini step at line " + std::to_string(line) + " would replace " + Utf8Text(ini) +
                ", which this run did not write; holvane-run leaves it alone unless asked: add "
                "--replace-ini to let the scenario's ini steps replace or remove it";
     }
@@ -313,27 +312,27 @@ std::string WriteIni(const fs::path& path, const Step& step) {
     std::error_code error;
     if (!step.on) {
         fs::remove(path, error);
-        return error ? "cannot remove " + TextOf(path) + ": " + error.message() : "";
+        return error ? "cannot remove " + Utf8Text(path) + ": " + error.message() : "";
     }
     fs::create_directories(path.parent_path(), error);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << step.block;
     file.close();
-    return file ? "" : "cannot write " + TextOf(path);
+    return file ? "" : "cannot write " + Utf8Text(path);
 }
 
 void PrintStart(std::FILE* out, const PlayOptions& options, const fs::path& gameFolder,
                 const fs::path& scratch) {
     const std::string scenario =
         options.scenarioFile.empty() ? "built-in session" : options.scenarioFile;
-    const std::string folder = TextOf(gameFolder);
+    const std::string folder = Utf8Text(gameFolder);
     if (options.json) {
         std::fputs(JsonLine()
                        .Add("type", "start")
                        .Add("plugin", options.pluginPath)
                        .Add("gameFolder", folder)
                        .Add("scenario", options.scenarioFile)
-                       .Add("scratchFolder", TextOf(scratch))
+                       .Add("scratchFolder", Utf8Text(scratch))
                        .Add("keep", options.keep)
                        .Text()
                        .c_str(),
@@ -350,7 +349,7 @@ void PrintStart(std::FILE* out, const PlayOptions& options, const fs::path& game
         std::fprintf(out,
                      "scratch:     %s (kept: the Documents folder with the log, the plugin's "
                      "standard output)\n",
-                     TextOf(scratch).c_str());
+                     Utf8Text(scratch).c_str());
     }
     std::fprintf(out, "\nstep line  %-30s %-6s %-30s %s\n", "scenario", "result", "applies",
                  "fGunPlayerRelaxedWaitTime");
@@ -380,7 +379,7 @@ void PrintEnd(std::FILE* out, const PlayOptions& options, const Session& session
             .Add("stopped", outcome.stopped)
             .Add("relaxedWaitTime", session.game.RelaxedWaitTime());
         if (logWritten && options.keep) {
-            line.Add("logFile", TextOf(logPath));
+            line.Add("logFile", Utf8Text(logPath));
         } else {
             line.AddNull("logFile");
         }
@@ -392,7 +391,7 @@ void PrintEnd(std::FILE* out, const PlayOptions& options, const Session& session
     if (!logWritten) {
         std::fprintf(out, "log file: not written\n");
     } else if (options.keep) {
-        std::fprintf(out, "log file: %s\n", TextOf(logPath).c_str());
+        std::fprintf(out, "log file: %s\n", Utf8Text(logPath).c_str());
     } else {
         std::fprintf(out,
                      "log file: removed with the scratch folder (its lines are above; --keep "
@@ -462,12 +461,12 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
     }
     scratch.keep = options.keep;
     const fs::path folder =
-        options.gameFolder.empty() ? scratch.path / "Game" : PathOf(options.gameFolder);
+        options.gameFolder.empty() ? scratch.path / "Game" : Utf8Path(options.gameFolder);
     const fs::path documents = scratch.path / "Documents";
     std::error_code error;
     fs::create_directory(documents, error);
     if (error) {
-        errors.Say("cannot create " + TextOf(documents) + ": " + error.message());
+        errors.Say("cannot create " + Utf8Text(documents) + ": " + error.message());
         return 2;
     }
     if (const std::string problem = PrepareGameFolder(options, scenario, folder, err);
@@ -484,7 +483,7 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
     Session session;
     session.pluginPath = options.pluginPath;
     session.iniPath = game.IniPath();
-    sim::platform::StdoutCapture capture(TextOf(scratch.path / "plugin-stdout.txt"));
+    sim::platform::StdoutCapture capture(Utf8Text(scratch.path / "plugin-stdout.txt"));
     session.capture = &capture;
 
     PrintStart(out, options, game.Path(), scratch.path);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "PlatformControl.h"
+#include "Utf8Path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -31,20 +32,11 @@ std::string RuntimeText(std::uint32_t runtime) {
 }
 
 #if defined(_WIN32)
-// Paths are UTF-8 text; Windows takes them wide.
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(text.size() + 1, L'\0');
-    wide.resize(static_cast<std::size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                            static_cast<int>(wide.size()))));
-    return wide;
-}
-
 // Maps the DLL as an image resource, so that none of its code runs, and finds the export through
 // the export table of that mapping.
 VersionRecordRead ReadFromImage(const std::string& path) {
     HMODULE const mapping =
-        LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        LoadLibraryExW(platform::Utf8Path(path).c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (mapping == nullptr) {
         return {std::nullopt,
                 "cannot map " + path + " (error " + std::to_string(GetLastError()) + ")"};
@@ -152,7 +144,7 @@ VersionRecordRead ReadFromImage(const std::string& path) {
 
 void* OpenLibrary(const std::string& path, std::string* error) {
 #if defined(_WIN32)
-    HMODULE const module = LoadLibraryW(Wide(path).c_str());
+    HMODULE const module = LoadLibraryW(platform::Utf8Path(path).c_str());
     if (module == nullptr) {
         *error = "LoadLibrary failed (error " + std::to_string(GetLastError()) + ")";
     }
@@ -192,11 +184,7 @@ std::string PluginBesideProgram() {
 #if defined(_WIN32)
     std::wstring program(32768, L'\0');
     program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
-    std::string path(3 * program.size() + 1, '\0');
-    path.resize(static_cast<std::size_t>(
-        WideCharToMultiByte(CP_UTF8, 0, program.data(), static_cast<int>(program.size()),
-                            path.data(), static_cast<int>(path.size()), nullptr, nullptr)));
-    return path.substr(0, path.find_last_of("\\/") + 1) + "Holvane.dll";
+    return platform::Utf8Text(std::filesystem::path(program).parent_path() / "Holvane.dll");
 #else
     char program[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
@@ -249,8 +237,7 @@ ScriptExtender::~ScriptExtender() {
 
 bool ScriptExtender::Open(const std::string& path) {
     path_ = path;
-    std::ifstream probe(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                        std::ios::binary);
+    std::ifstream probe(platform::Utf8Path(path), std::ios::binary);
     if (!probe) {
         error_ = "plugin not found: " + path;
         log_.push_back(error_);

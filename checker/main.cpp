@@ -1,0 +1,286 @@
+// HolvaneCheck.exe: the settings check for players, on its own. It is holvane-run check (see
+// sim/runner/Check.h): the plugin itself reads the settings file, inside the simulated game and
+// script extender, in a scratch folder below %TEMP% that goes when the check ends.
+//
+//   double-clicked in the game folder   checks Data\SFSE\Plugins\Holvane.ini there
+//   a settings file dropped onto it     checks that file (Windows passes its full path)
+//   HolvaneCheck.exe [FILE] [--json]    from a console; --help prints HolvaneCheck.txt
+//
+// Exit status as the check's: 0 every entry used as written, 1 one is not, 2 no check.
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// windows.h first
+#include <shellapi.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Check.h"
+#include "Console.h"
+#include "HelpText.h"
+#include "Output.h"
+#include "PluginChoice.h"
+#include "Utf8Path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sim::platform::Utf8Path;
+using sim::platform::Utf8Text;
+
+constexpr const char* kProgram = "HolvaneCheck";
+constexpr const char* kUsage =
+    "usage: HolvaneCheck.exe [FILE] [--json]\n"
+    "       HolvaneCheck.exe --help\n";
+
+struct Result {
+    int status = 2;
+    bool json = false;
+    std::string out;
+    std::string err;
+};
+
+std::string Utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) {
+        return {};
+    }
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+    utf8.resize(static_cast<std::size_t>(size - 1));
+    return utf8;
+}
+
+// The arguments as Windows passed them, in UTF-8: a dropped file's path may hold any letter.
+std::vector<std::string> Arguments() {
+    int count = 0;
+    wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        arguments.push_back(Utf8(wide[i]));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+fs::path ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return fs::path(path).parent_path();
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+fs::path SettingsIn(const fs::path& gameFolder) {
+    return gameFolder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+}
+
+bool Exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::string Lines(const std::vector<fs::path>& folders) {
+    std::string text;
+    for (const fs::path& folder : folders) {
+        text += "  " + Utf8Text(folder) + "\n";
+    }
+    return text;
+}
+
+// What to check and where the game is: the file named, or Data\SFSE\Plugins\Holvane.ini of the
+// current folder or of this program's, whichever holds one. False, with what to do, when there
+// is nothing to check.
+bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, fs::path* gameFolder,
+                std::string* hint) {
+    std::error_code error;
+    std::vector<fs::path> places;
+    if (const fs::path current = fs::current_path(error); !error) {
+        places.push_back(current);
+    }
+    if (const fs::path program = ProgramFolder();
+        places.empty() || !fs::equivalent(program, places.front(), error)) {
+        places.push_back(program);
+    }
+    for (const fs::path& place : places) {
+        if (Exists(place / "Starfield.exe")) {
+            *gameFolder = place;
+            break;
+        }
+    }
+    if (!files.empty()) {
+        *settingsFile = fs::absolute(Utf8Path(files.front()));
+        return true;
+    }
+    for (const fs::path& place : places) {
+        if (Exists(SettingsIn(place))) {
+            *settingsFile = SettingsIn(place);
+            *gameFolder = place;
+            return true;
+        }
+    }
+    if (!gameFolder->empty()) {
+        // The check tells that the file is not there.
+        *settingsFile = SettingsIn(*gameFolder);
+        *hint =
+            "The plugin's settings are not in this game folder. Mod Organizer 2 keeps them in "
+            "its own folder: drop mods\\Holvane\\SFSE\\Plugins\\Holvane.ini onto "
+            "HolvaneCheck.exe.\n";
+        return true;
+    }
+    *hint = std::string(kProgram) +
+            ": no settings file to check. It looked for Data\\SFSE\\Plugins\\Holvane.ini in\n" +
+            Lines(places) +
+            "and none of these is the game folder (the one holding Starfield.exe).\n"
+            "Put HolvaneCheck.exe and its HolvaneCheck folder into the game folder and "
+            "double-click it there, or drop your Holvane.ini onto HolvaneCheck.exe.\n";
+    return false;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// One check in a scratch folder of its own, removed once the plugin's log file is closed.
+Result RunCheck(runner::CheckOptions options, const checker::PluginChoice& plugin) {
+    Result result;
+    std::error_code error;
+    const fs::path temp = fs::temp_directory_path(error);
+    if (error) {
+        result.err = std::string(kProgram) +
+                     ": there is no folder for temporary files (%TEMP%), which the check needs: " +
+                     error.message() + "\n";
+        return result;
+    }
+    const fs::path scratch = temp / ("HolvaneCheck-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                     std::to_string(GetTickCount64()));
+    fs::create_directories(scratch, error);
+    std::FILE* const out = error ? nullptr : _wfopen((scratch / "report.txt").c_str(), L"wb");
+    std::FILE* const err = error ? nullptr : _wfopen((scratch / "errors.txt").c_str(), L"wb");
+    if (out == nullptr || err == nullptr) {
+        result.err = std::string(kProgram) + ": cannot make its scratch folder " +
+                     Utf8Text(scratch) + (error ? ": " + error.message() : std::string()) + "\n";
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+        fs::remove_all(scratch, error);
+        return result;
+    }
+
+    options.scratchFolder = Utf8Text(scratch / "game");
+    result.status = runner::CheckSettings(options, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    // The plugin's log file stays open in the C runtime it shares with this program until the
+    // process ends, and an open file keeps its folder. The plugin is called no more.
+    _fcloseall();
+    result.out = ReadText(scratch / "report.txt");
+    result.err = ReadText(scratch / "errors.txt");
+    fs::remove_all(scratch, error);
+    if (error) {
+        result.err += std::string(kProgram) + ": could not remove its scratch folder " +
+                      Utf8Text(scratch) + ": " + error.message() + "\n";
+    }
+    if (options.json) {
+        result.out = runner::JsonLine()
+                         .Add("type", "plugin")
+                         .Add("path", Utf8Text(plugin.path))
+                         .Add("version", plugin.version)
+                         .Add("installed", plugin.installed)
+                         .Add("why", plugin.why)
+                         .Text() +
+                     result.out;
+    }
+    return result;
+}
+
+Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo& console) {
+    Result result;
+    bool json = false;
+    std::vector<std::string> files;
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h" || argument == "/?") {
+            result.status = 0;
+            result.out = kPlayerText;
+            return result;
+        }
+        if (argument == "--json") {
+            json = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            result.err = std::string(kProgram) + ": unknown option " + argument + "\n" + kUsage;
+            return result;
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.size() > 1) {
+        result.err = std::string(kProgram) + ": it checks one settings file at a time, not " +
+                     std::to_string(files.size()) + "\n" + kUsage;
+        return result;
+    }
+
+    fs::path settingsFile;
+    fs::path gameFolder;
+    std::string hint;
+    if (!FindTarget(files, &settingsFile, &gameFolder, &hint)) {
+        result.err = hint;
+        return result;
+    }
+    const checker::PluginChoice plugin = checker::ChoosePlugin(
+        settingsFile, gameFolder, ProgramFolder() / "HolvaneCheck" / "Holvane.dll");
+    if (plugin.path.empty()) {
+        result.err = std::string(kProgram) + ": " + plugin.error + "\n";
+        return result;
+    }
+
+    runner::CheckOptions options;
+    options.pluginPath = Utf8Text(plugin.path);
+    options.iniFile = Utf8Text(settingsFile);
+    options.json = json;
+    options.program = kProgram;
+    options.pluginNote = plugin.why;
+    options.width = console.width;
+    result = RunCheck(options, plugin);
+    result.json = json;
+    if (result.status == 2 && !hint.empty()) {
+        result.err += hint;
+    }
+    return result;
+}
+
+}  // namespace
+
+int main() {
+    const checker::ConsoleInfo console = checker::InspectConsole();
+    Result result;
+    try {
+        result = Run(Arguments(), console);
+        if (!result.json) {
+            result.out = checker::Wrapped(result.out, console.width);
+        }
+        result.err = checker::Wrapped(result.err, console.width);
+    } catch (const std::exception& failure) {
+        result.status = 2;
+        result.err += std::string(kProgram) + ": the check failed: " + failure.what() + "\n";
+    }
+    checker::WriteOut(result.out);
+    checker::WriteErr(result.err);
+    if (console.ownWindow) {
+        checker::WaitForEnter();
+    }
+    return result.status;
+}

@@ -1,0 +1,419 @@
+#!/usr/bin/env python3
+"""HolvaneCheck.exe as a player uses it, under Wine.
+
+The settings-check archive is unpacked into a folder whose path holds blanks and a non-ASCII
+letter, and into a game folder laid out as the game's, where the mod archive is installed too;
+mod managers keep their copies in folders of their own. After every run the player's things must
+be as they were: the log of an earlier game in the prefix's Documents folder byte for byte, every
+file and folder below the test's folder (the game folder, the mod managers' folders, the folders
+of the files checked, the program's own), and no scratch folder left in %TEMP%.
+
+  holvane_check_test.py --check-archive ZIP --mod-archive ZIP --foreign-plugin DLL
+                        --with-temp EXE --wine WINE-RUN --folder DIR
+"""
+
+import argparse
+import getpass
+import hashlib
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+from pathlib import Path
+
+ARGS = None
+LOG_NAME = "Holvane - SFSE Plugin by Dorvesk.log"
+EARLIER_GAME_LOG = (
+    "[2024-05-01 13:45:07.00042] [SFSE] [info] [Main:113] [SFSEPlugin_Load] "
+    "Holvane - SFSE Plugin by Dorvesk v2.5\r\n"
+    "[2024-05-01 13:51:12.00503] [SFSE] [error] [LoweredState:41] [ReevaluateLoweredState] "
+    "UI is nullptr\r\n").encode()
+
+GOOD_LINES = [
+    "bLogging=1",
+    "fNonMeleeGunLowerTime=0.75",
+    "fFirstPersonMeleeGunLowerTime=2.5",
+    "fThirdPersonMeleeGunLowerTime=4",
+]
+KEYS = ["bLogging", "fNonMeleeGunLowerTime", "fFirstPersonMeleeGunLowerTime",
+        "fThirdPersonMeleeGunLowerTime"]
+
+# One mistake a file: its name, the line that replaces the key's good line (None: the line is
+# left out), the key, the value the plugin uses instead, and a part of the explanation.
+MISTAKES = [
+    ("comma", "fNonMeleeGunLowerTime=0,75", 1, "0.5 seconds", '"," at character 2'),
+    ("sign", "fNonMeleeGunLowerTime=-1", 1, "0.5 seconds", '"-" at character 1'),
+    ("unit", "fThirdPersonMeleeGunLowerTime=4s", 3, "2 seconds", '"s" at character 2'),
+    ("comment after the value", "fFirstPersonMeleeGunLowerTime=2.5 ; slower", 2, "2 seconds",
+     "put comments on lines of their own"),
+    ("below the minimum", "fFirstPersonMeleeGunLowerTime=1.5", 2, "2 seconds",
+     "below the minimum"),
+    ("no digits", "fNonMeleeGunLowerTime=.", 1, "0.5 seconds", "no digits"),
+    ("too large", "fNonMeleeGunLowerTime=" + "9" * 40, 1, "0.5 seconds", "out of range"),
+    ("second dot", "fThirdPersonMeleeGunLowerTime=1.2.3", 3, "1.2 seconds", "second dot"),
+    ("empty", "fNonMeleeGunLowerTime=", 1, "0.5 seconds", "empty"),
+    ("logging yes", "bLogging=yes", 0, "0 (logging off)", "only the text 1"),
+    ("third person left out", None, 3, "2 seconds", "no fThirdPersonMeleeGunLowerTime"),
+    ("section misspelt", "[Setings]", 0, "0 (logging off)", "no [Settings] section"),
+]
+
+
+def good_file(replace=None, line=None):
+    """The good settings file with CRLF line ends; replace: the index of a key line, -1 for the
+    section line."""
+    lines = ["[Settings]"] + GOOD_LINES
+    if replace is not None:
+        lines[replace + 1] = line
+    return "".join(l + "\r\n" for l in lines if l is not None)
+
+
+def windows(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def normalized(text):
+    return " ".join(text.split())
+
+
+def tree(folder, scratch_roots=()):
+    """Every file and folder below folder: its kind, size, modification time and contents. The
+    modification time of a folder that is some %TEMP% does not count."""
+    entries = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = Path(root) / name
+            status = path.lstat()
+            digest = hashlib.sha256(path.read_bytes()).hexdigest() if name in files else "folder"
+            time = 0 if path in scratch_roots else status.st_mtime_ns
+            entries[str(path.relative_to(folder))] = (status.st_size if name in files else 0,
+                                                      time, digest)
+    return entries
+
+
+class Run:
+    def __init__(self, status, raw_out, raw_err):
+        self.status = status
+        self.raw_out = raw_out
+        self.out = raw_out.decode("utf-8").replace("\r\n", "\n")
+        self.err = raw_err.decode("utf-8").replace("\r\n", "\n")
+
+    def __str__(self):
+        return f"exit {self.status}\n--- out\n{self.out}--- err\n{self.err}"
+
+    def entry(self, key):
+        """The paragraph of the report about key."""
+        for paragraph in self.out.split("\n\n"):
+            if paragraph.split("\n")[0] == key:
+                return paragraph
+        raise AssertionError(f"no paragraph about {key} in\n{self}")
+
+
+class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        root = Path(ARGS.folder)
+        shutil.rmtree(root, ignore_errors=True)
+        cls.root = root
+        cls.unpacked = root / "Téléchargements" / "Holvane settings check"
+        cls.game = root / "Steam Library" / "steamapps" / "common" / "Starfield"
+        cls.plugins = cls.game / "Data" / "SFSE" / "Plugins"
+        cls.mo2 = root / "Mod Organizer 2 José" / "mods" / "Holvane" / "SFSE" / "Plugins"
+        cls.vortex = (root / "AppData Roaming" / "Vortex" / "starfield" / "mods" / "Holvane-2.5" /
+                      "SFSE" / "Plugins")
+        cls.drops = root / "Dropped files"
+        cls.bare_game = root / "Game without the plugin"
+        # %TEMP% of users whose names the ANSI code page spells, and does not.
+        cls.user_temps = [root / "Users" / "Zoë" / "Temp", root / "Users" / "Łukasz" / "Temp"]
+
+        with zipfile.ZipFile(ARGS.check_archive) as archive:
+            cls.check_entries = sorted(n for n in archive.namelist() if not n.endswith("/"))
+            archive.extractall(cls.unpacked)
+            archive.extractall(cls.game)
+        cls.program = cls.unpacked / "HolvaneCheck.exe"
+        cls.carried = cls.unpacked / "HolvaneCheck" / "Holvane.dll"
+        for folder in [cls.game / "Data", cls.mo2.parent.parent, cls.vortex.parent.parent]:
+            with zipfile.ZipFile(ARGS.mod_archive) as archive:
+                archive.extractall(folder)
+        (cls.game / "Starfield.exe").write_bytes(b"MZ")
+        cls.bare_game.mkdir(parents=True)
+        for folder in cls.user_temps:
+            folder.mkdir(parents=True)
+        (cls.bare_game / "Starfield.exe").write_bytes(b"MZ")
+        for folder in [cls.mo2, cls.vortex]:
+            (folder / "Holvane.ini").write_bytes(good_file().encode())
+
+        def drop(name, contents, beside=None):
+            folder = cls.drops / name
+            folder.mkdir(parents=True)
+            (folder / "Holvane.ini").write_bytes(contents)
+            if beside is not None:
+                shutil.copyfile(beside, folder / "Holvane.dll")
+
+        drop("good", good_file().encode())
+        drop("Notepad Unicode", b"\xff\xfe" + good_file().encode("utf-16-le"))
+        drop("Notepad UTF-8", b"\xef\xbb\xbf" + good_file().encode())
+        for name, line, key, _, _ in MISTAKES:
+            drop(name, good_file(-1 if line == "[Setings]" else key, line).encode())
+        not_a_plugin = cls.root / "not-a-plugin.dll"
+        not_a_plugin.write_text("a text file named Holvane.dll\n")
+        drop("beside a file that is no plugin", good_file().encode(), not_a_plugin)
+        not_a_plugin.unlink()
+        drop("beside another build", good_file().encode(), ARGS.foreign_plugin)
+
+        prefix = Path(os.environ.get("WINEPREFIX",
+                                     Path(__file__).resolve().parent.parent / "build/wineprefix"))
+        user = prefix / "drive_c" / "users" / (os.environ.get("USER") or getpass.getuser())
+        documents = user / "Documents"
+        if documents.is_symlink():
+            raise RuntimeError(f"{documents} links to {os.readlink(documents)}: the prefix "
+                                    "needs a Documents folder of its own (scripts/test.sh)")
+        cls.log = documents / "My Games" / "Starfield" / "SFSE" / "Logs" / LOG_NAME
+        cls.log.parent.mkdir(parents=True, exist_ok=True)
+        cls.log.write_bytes(EARLIER_GAME_LOG)
+        os.utime(cls.log, ns=(1714564000 * 10**9, 1714564000 * 10**9))
+        cls.temp_folders = [user / "Temp", user / "AppData" / "Local" / "Temp"]
+        cls.scratch_before = cls.scratch_folders()
+        cls.before = tree(root, cls.user_temps)
+
+    @classmethod
+    def scratch_folders(cls):
+        return {p for folder in cls.temp_folders if folder.is_dir() for p in folder.iterdir()
+                if p.name.startswith("HolvaneCheck")}
+
+    # ---- Running it -----------------------------------------------------------------------
+
+    def run_check(self, *args, cwd=None, program=None, temp=None, stdin=subprocess.DEVNULL):
+        command = [ARGS.wine, windows(program or self.program), *args]
+        if temp is not None:
+            command[1:1] = [windows(ARGS.with_temp), windows(temp)]
+        process = subprocess.run(command,
+                                 cwd=cwd or self.root, stdin=stdin, capture_output=True,
+                                 timeout=60)
+        run = Run(process.returncode, process.stdout, process.stderr)
+        self.assert_nothing_of_the_players_changed(run)
+        self.assert_reads_well(run)
+        return run
+
+    def assert_nothing_of_the_players_changed(self, run):
+        self.assertEqual(self.log.read_bytes(), EARLIER_GAME_LOG,
+                         f"the earlier game's log changed\n{run}")
+        self.assertEqual(self.log.stat().st_mtime_ns, 1714564000 * 10**9)
+        after = tree(self.root, self.user_temps)
+        changed = sorted(set(self.before.items()) ^ set(after.items()))
+        self.assertEqual(changed, [], f"below {self.root}\n{run}")
+        left = self.scratch_folders() - self.scratch_before
+        self.assertEqual(left, set(), f"scratch folders left in %TEMP%\n{run}")
+
+    def assert_reads_well(self, run):
+        # Its input is no console: it does not wait.
+        self.assertNotIn("Press Enter", run.out + run.err)
+        # Windows line ends; no line wider than an 80-column console but a path of its own.
+        self.assertNotRegex(run.raw_out, rb"(?<!\r)\n")
+        if not run.out.startswith("{"):
+            for line in (run.out + run.err).split("\n"):
+                if len(line) > 79 and not line.strip().startswith("Z:\\"):
+                    self.fail(f"a line wider than 79 columns: {line}\n{run}")
+
+    def assert_judged_by(self, run, plugin, *why):
+        text = normalized(run.out)
+        self.assertIn(f"\nas the plugin reads it at a save load:\n  {windows(plugin)}\n", run.out)
+        for part in why:
+            self.assertIn(part, text, run)
+
+    # ---- The archive ----------------------------------------------------------------------
+
+    def test_archive_holds_the_program_its_text_and_the_plugins_copy(self):
+        self.assertEqual(self.check_entries,
+                         ["HolvaneCheck.exe", "HolvaneCheck.txt", "HolvaneCheck/Holvane.dll"])
+        text = (self.unpacked / "HolvaneCheck.txt").read_bytes()
+        self.assertNotRegex(text, rb"(?<!\r)\n", "HolvaneCheck.txt has Windows line ends")
+        self.assertEqual(self.carried.read_bytes(), (self.plugins / "Holvane.dll").read_bytes(),
+                         "the carried copy is the plugin of the mod archive")
+        run = self.run_check("--help")
+        self.assertEqual(run.status, 0, run)
+        self.assertEqual(run.out, text.decode().replace("\r\n", "\n"))
+
+    # ---- The three ways -------------------------------------------------------------------
+
+    def test_double_clicked_in_the_game_folder(self):
+        program = self.game / "HolvaneCheck.exe"
+        for cwd, why in [(self.game, "the folder Explorer starts it in"),
+                         (self.drops, "a shortcut that starts it elsewhere")]:
+            with self.subTest(why):
+                run = self.run_check(cwd=cwd, program=program)
+                self.assertEqual(run.status, 0, run)
+                self.assertIn(f"Settings check of\n  {windows(self.plugins)}\\Holvane.ini\n",
+                              run.out)
+                self.assert_judged_by(run, self.plugins / "Holvane.dll",
+                                      "Holvane 2.5, the one installed beside the settings file.")
+                self.assertIn("Every entry is used as written.", run.out)
+
+    def test_run_from_a_console_in_the_game_folder(self):
+        run = self.run_check(cwd=self.game)
+        self.assertEqual(run.status, 0, run)
+        self.assert_judged_by(run, self.plugins / "Holvane.dll", "installed beside the settings file")
+
+    def test_a_file_dropped_onto_it(self):
+        for folder in [self.mo2, self.vortex]:
+            with self.subTest(str(folder.relative_to(self.root))):
+                run = self.run_check(windows(folder / "Holvane.ini"))
+                self.assertEqual(run.status, 0, run)
+                self.assertIn(f"Settings check of\n  {windows(folder)}\\Holvane.ini\n", run.out)
+                self.assert_judged_by(run, folder / "Holvane.dll",
+                                      "the one installed beside the settings file")
+
+    def test_a_user_name_with_letters_of_any_script(self):
+        for temp in self.user_temps:
+            with self.subTest(temp.parent.name):
+                run = self.run_check(windows(self.mo2 / "Holvane.ini"), temp=temp)
+                self.assertEqual(run.status, 0, run)
+                self.assertIn("Every entry is used as written.", run.out)
+
+    def test_files_as_notepad_saves_them(self):
+        for name in ["good", "Notepad Unicode", "Notepad UTF-8"]:
+            with self.subTest(name):
+                run = self.run_check(windows(self.drops / name / "Holvane.ini"))
+                self.assertEqual(run.status, 0, run)
+                self.assertIn("Every entry is used as written.", run.out)
+                self.assert_judged_by(run, self.carried, "the copy this check carries: there is "
+                                      "no Holvane.dll beside the settings file.")
+
+    def test_each_kind_of_mistake_is_explained(self):
+        for name, _, key, used, why in MISTAKES:
+            with self.subTest(name):
+                run = self.run_check(windows(self.drops / name / "Holvane.ini"))
+                self.assertEqual(run.status, 1, run)
+                entry = run.entry(KEYS[key])
+                self.assertRegex(entry, rf"\n  used:  {re.escape(used)}\n", run)
+                self.assertIn(why, normalized(entry), run)
+                self.assertIn("entries are not used as written", normalized(run.out))
+
+    def test_json_lines_for_scripts(self):
+        run = self.run_check(windows(self.drops / "comma" / "Holvane.ini"), "--json")
+        self.assertEqual(run.status, 1, run)
+        lines = [json.loads(line) for line in run.out.splitlines()]
+        self.assertEqual(lines[0], {
+            "type": "plugin", "path": windows(self.carried), "version": "2.5", "installed": False,
+            "why": "Holvane 2.5, the copy this check carries: there is no Holvane.dll beside the "
+                   "settings file."})
+        self.assertEqual([line["key"] for line in lines[1:5]], KEYS)
+        self.assertEqual(lines[2]["used"], 0.5)
+        self.assertEqual(lines[5]["type"], "summary")
+        self.assertEqual(lines[5]["notAsWritten"], 1)
+
+    # ---- Which plugin judges --------------------------------------------------------------
+
+    def test_a_dropped_file_is_judged_by_the_game_folders_plugin(self):
+        run = self.run_check(windows(self.drops / "good" / "Holvane.ini"), cwd=self.game,
+                             program=self.game / "HolvaneCheck.exe")
+        self.assertEqual(run.status, 0, run)
+        self.assert_judged_by(run, self.plugins / "Holvane.dll",
+                              "the one installed in the game folder's Data\\SFSE\\Plugins.")
+
+    def test_an_installed_binary_it_cannot_vouch_for_is_not_run(self):
+        for name, why in [("beside a file that is no plugin", "it is not a plugin the script "
+                           "extender can load"),
+                          ("beside another build", "shell32.dll!SHGetFolderPathW")]:
+            with self.subTest(name):
+                run = self.run_check(windows(self.drops / name / "Holvane.ini"))
+                self.assertEqual(run.status, 0, run)
+                self.assert_judged_by(run, self.carried, "the Holvane.dll beside the settings file "
+                                      "is not used:", why)
+
+    # ---- When there is nothing to check ---------------------------------------------------
+
+    def test_what_it_says_when_it_cannot_check(self):
+        missing = self.drops / "good" / "Holvane.ini.txt"
+        cases = [
+            ("a dropped file that is not there", [windows(missing)], self.root,
+             [f"HolvaneCheck: cannot read {windows(missing)}: there is no such file"]),
+            ("started outside a game folder", [], self.root,
+             ["HolvaneCheck: no settings file to check", windows(self.root), windows(self.unpacked),
+              "drop your Holvane.ini onto HolvaneCheck.exe"]),
+            ("a game folder without the plugin's settings", [], self.bare_game,
+             [f"cannot read {windows(self.bare_game)}\\Data\\SFSE\\Plugins\\Holvane.ini",
+              "Mod Organizer 2 keeps them in its own folder"]),
+            ("an unknown option", ["--jsno"], self.root,
+             ["HolvaneCheck: unknown option --jsno", "usage: HolvaneCheck.exe [FILE] [--json]"]),
+            ("two files", ["a.ini", "b.ini"], self.root,
+             ["it checks one settings file at a time, not 2"]),
+        ]
+        for name, args, cwd, messages in cases:
+            with self.subTest(name):
+                run = self.run_check(*args, cwd=cwd)
+                self.assertEqual(run.status, 2, run)
+                self.assertEqual(run.out, "")
+                for message in messages:
+                    self.assertIn(normalized(message), normalized(run.err), run)
+
+    # ---- The window -----------------------------------------------------------------------
+
+    def test_input_not_a_console_never_waits(self):
+        # /dev/null in every other run; here a pipe that stays open: a wait would never end.
+        with tempfile.TemporaryFile() as out, subprocess.Popen(
+                [ARGS.wine, windows(self.program), windows(self.mo2 / "Holvane.ini")],
+                cwd=self.root, stdin=subprocess.PIPE, stdout=out, stderr=out) as process:
+            try:
+                status = process.wait(timeout=60)
+            finally:
+                process.kill()
+            out.seek(0)
+            text = out.read().decode()
+        self.assertEqual(status, 0, text)
+        self.assertNotIn("Press Enter", text)
+
+    def test_a_console_of_its_own_waits_for_enter(self):
+        # Wine gives a program on a terminal a console that only it is attached to, as Windows
+        # does for a double-click.
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), windows(self.mo2 / "Holvane.ini")])
+        try:
+            seen = b""
+            deadline = time.monotonic() + 60
+            while b"Press Enter to close this window." not in seen:
+                self.assertLess(time.monotonic(), deadline, seen)
+                if select.select([terminal], [], [], 0.5)[0]:
+                    seen += os.read(terminal, 65536)
+            time.sleep(1)
+            self.assertEqual(os.waitpid(pid, os.WNOHANG), (0, 0), "it did not wait for Enter")
+            os.write(terminal, b"\r")
+            deadline = time.monotonic() + 30
+            ended = (0, 0)
+            while ended == (0, 0):
+                self.assertLess(time.monotonic(), deadline, "Enter did not end it")
+                if select.select([terminal], [], [], 0.2)[0]:
+                    try:
+                        os.read(terminal, 65536)
+                    except OSError:
+                        pass
+                ended = os.waitpid(pid, os.WNOHANG)
+            pid = 0
+            self.assertEqual(os.waitstatus_to_exitcode(ended[1]), 0)
+        finally:
+            if pid != 0:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            os.close(terminal)
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
+        self.assertIn("Every entry is used as written.", text)
+        # The console shows the path's letters, whatever its code page.
+        self.assertIn("\\Mod Organizer 2 José\\", text)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--with-temp", "--wine",
+                   "--folder"]:
+        parser.add_argument(option, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
