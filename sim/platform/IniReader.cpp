@@ -4,6 +4,8 @@
 #include <iterator>
 #include <optional>
 
+#include "Utf16.h"
+
 namespace sim::platform {
 
 namespace {
@@ -639,35 +641,6 @@ std::u16string FromUtf8(std::string_view text) {
     return wide;
 }
 
-std::string ToUtf8(std::u16string_view text) {
-    std::string utf8;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            utf8.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | c >> 6));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | c >> 12));
-            utf8.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | c >> 18));
-            utf8.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return utf8;
-}
-
 // The file's text as the reader decodes it, up to its first zero character.
 std::u16string Decode(std::string_view contents) {
     std::u16string text;
@@ -681,12 +654,7 @@ std::u16string Decode(std::string_view contents) {
         case ProfileEncoding::kUtf16Le:
         case ProfileEncoding::kUtf16Be: {
             const bool bigEndian = DetectProfileEncoding(contents) == ProfileEncoding::kUtf16Be;
-            for (std::size_t i = 2; i + 1 < contents.size(); i += 2) {
-                const auto first = static_cast<unsigned char>(contents[i]);
-                const auto second = static_cast<unsigned char>(contents[i + 1]);
-                text.push_back(
-                    static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first));
-            }
+            text = Utf16Units(contents.substr(2), bigEndian);
             // An odd last byte is a character of its own, in either order.
             if (contents.size() % 2 != 0) {
                 text.push_back(static_cast<unsigned char>(contents.back()));
@@ -841,8 +809,8 @@ std::vector<ProfileLine> ProfileLines(std::string_view contents) {
     const std::u16string text = Decode(contents);
     std::vector<ProfileLine> lines;
     for (const Line& line : SplitLines(text)) {
-        lines.push_back({line.number, line.kind, ToUtf8(line.name), line.hasEquals,
-                         ToUtf8(line.value), ToUtf8(line.text)});
+        lines.push_back({line.number, line.kind, Utf16ToUtf8(line.name), line.hasEquals,
+                         Utf16ToUtf8(line.value), Utf16ToUtf8(line.text)});
     }
     return lines;
 }

@@ -1,0 +1,52 @@
+// UTF-16 text, as Notepad's "Unicode" files hold it, for the readers of the simulated platform
+// and of holvane-run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sim::platform {
+
+// The whole 16-bit units of bytes (without a byte order mark), in the given byte order.
+inline std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(
+            static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first));
+    }
+    return units;
+}
+
+// UTF-16 to UTF-8; a surrogate without its pair becomes U+FFFD.
+inline std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string utf8;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            utf8.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | c >> 6));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            utf8.push_back(static_cast<char>(0xE0 | c >> 12));
+            utf8.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xF0 | c >> 18));
+            utf8.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+}  // namespace sim::platform
