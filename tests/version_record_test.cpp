@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Session.h"
+#include "Utf8Path.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ TEST(VersionRecord, LoadedExportMatchesTheFile) {
 
 // A copy of the plugin whose record has one 32-bit field changed.
 std::string PatchedPlugin(const test::fs::path& folder, std::size_t offset, std::uint32_t value) {
-    const std::string original = test::ReadFile(sim::PluginBesideProgram());
+    const std::string original =
+        test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
     const std::vector<std::uint8_t> record = Expected();
     const auto at =
         std::search(original.begin(), original.end(), record.begin(), record.end(),
@@ -59,7 +61,8 @@ std::string PatchedPlugin(const test::fs::path& folder, std::size_t offset, std:
     std::string patched = original;
     const auto position = static_cast<std::size_t>(at - original.begin()) + offset;
     std::memcpy(&patched[position], &value, sizeof value);
-    const test::fs::path copy = folder / test::fs::path(sim::PluginBesideProgram()).filename();
+    const test::fs::path copy =
+        folder / sim::platform::Utf8Path(sim::PluginBesideProgram()).filename();
     test::WriteFile(copy, patched);
     return copy.string();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScriptExtender.h"
+#include "Utf8Path.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ std::string StringValue(const std::vector<char>& info, const char* name) {
 }
 
 TEST(VersionResource, CarriesThePluginsIdentity) {
-    const std::string dll = sim::PluginBesideProgram();
+    const std::wstring dll = sim::platform::Utf8Path(sim::PluginBesideProgram()).wstring();
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(dll.c_str(), &ignored);
+    const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
     ASSERT_GT(size, 0u);
     std::vector<char> info(size);
-    ASSERT_TRUE(GetFileVersionInfoA(dll.c_str(), 0, size, info.data()));
+    ASSERT_TRUE(GetFileVersionInfoW(dll.c_str(), 0, size, info.data()));
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
