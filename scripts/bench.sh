@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh bench
 build=$(realpath -m "${1:-build/bench}")  # the benchmark changes folders
-scripts/build.sh --dir "$build" bench "the benchmarks (Release)" holvane-bench
+scripts/build.sh --dir "$build" bench "the benchmarks" holvane-bench
 results=$build/results
 rm -rf "$results"
 mkdir -p "$results"
