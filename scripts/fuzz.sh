@@ -9,8 +9,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 seconds=${1:-600}
 scripts/setup.sh test
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+scripts/build.sh fuzz "the fuzzers (clang)"
 
 declare -A max_len=([settings_reload_fuzz]=12288 [time_entry_fuzz]=1024)
 pids=()
