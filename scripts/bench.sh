@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh bench
 build=$(realpath -m "${1:-build/bench}")  # the benchmark changes folders
-scripts/build.sh --dir "$build" bench "the benchmarks" holvane-bench
+# The test command builds this folder with warnings as errors; a measurement goes on despite one.
+scripts/build.sh --dir "$build" -DHOLVANE_WERROR=OFF bench "the benchmarks" holvane-bench
 results=$build/results
 rm -rf "$results"
 mkdir -p "$results"

@@ -2,14 +2,20 @@
 # Configures a CMake preset and builds targets of it, quietly, for the scripts people run: one
 # line on standard error says what is being built (nothing when it is up to date), and when a
 # step fails its whole output is shown. Runs of the same preset at once take turns.
-#   scripts/build.sh [--dir FOLDER] PRESET "what, for the message" [TARGET...]
+#   scripts/build.sh [--dir FOLDER] [-DNAME=VALUE...] PRESET "what, for the message" [TARGET...]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 dir=""
-if [[ ${1:-} == --dir ]]; then
-  dir=$2
-  shift 2
-fi
+options=()
+while [[ ${1:-} == --dir || ${1:-} == -D* ]]; do
+  if [[ $1 == --dir ]]; then
+    dir=$2
+    shift 2
+  else
+    options+=("$1")
+    shift
+  fi
+done
 preset=$1 what=$2
 shift 2
 build=$(realpath -m "${dir:-build/$preset}")
@@ -28,7 +34,7 @@ fail() {  # what failed
   cat "$log" >&2
   exit 1
 }
-configure=(cmake --preset "$preset")
+configure=(cmake --preset "$preset" "${options[@]}")
 [[ -n $dir ]] && configure+=(-B "$build")
 if [[ -n $first ]]; then
   echo "configuring $preset in $build..." >&2
