@@ -42,15 +42,36 @@ void RemoveLeftovers() {
 
 #endif
 
+// The folder for temporary files, absolute: a run enters its game folder, so a relative one would
+// lead elsewhere from there. On POSIX, as mktemp takes TMPDIR, an empty variable counts as unset.
+fs::path TemporaryFolder(std::error_code& error) {
+#if defined(_WIN32)
+    fs::path temp = fs::temp_directory_path(error);
+#else
+    fs::path temp = "/tmp";
+    for (const char* const name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* const value = std::getenv(name); value != nullptr && *value != '\0') {
+            temp = value;
+            break;
+        }
+    }
+    if (!fs::is_directory(temp, error) && !error) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+#endif
+    return error ? temp : fs::absolute(temp, error).lexically_normal();
+}
+
 }  // namespace
 
 std::string MakeScratchFolder(std::string_view prefix, fs::path* folder) {
     std::error_code error;
-    const fs::path temp = fs::temp_directory_path(error);
+    const fs::path temp = TemporaryFolder(error);
     if (error) {
         std::string named;
         for (const char* const name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
-            if (const char* const value = std::getenv(name); value != nullptr && named.empty()) {
+            if (const char* const value = std::getenv(name);
+                value != nullptr && *value != '\0' && named.empty()) {
                 named = std::string(" (") + name + " is " + value + ")";
             }
         }
@@ -128,6 +149,11 @@ std::string MissingPlugin(const std::string& path) {
     std::error_code error;
     if (fs::is_regular_file(Utf8Path(path), error)) {
         return {};
+    }
+    if (fs::is_directory(Utf8Path(path), error)) {
+        return "the plugin binary " + path +
+               " is a folder; --plugin names the file itself, such as " +
+               Utf8Text(Utf8Path(path) / Utf8Path(sim::PluginBesideProgram()).filename());
     }
     const char* const what = fs::exists(Utf8Path(path), error) ? "is not a file" : "does not exist";
     return "the plugin binary " + path + " " + what +

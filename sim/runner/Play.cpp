@@ -447,6 +447,15 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         }
         return 2;
     }
+    if (scenario.steps.empty()) {
+        // Nothing would be played, and nothing failed: the file is not what its author meant.
+        errors.Say("cannot play " + name + ": " +
+                   (text.find_first_not_of(" \t\r\n") == std::string::npos
+                        ? "it is empty"
+                        : "it has no steps, only comments and blank lines") +
+                   "; a scenario holds one step a line (holvane-run --help lists them)");
+        return 2;
+    }
     if (const std::string missing = MissingPlugin(options.pluginPath);
         FirstLineOf(scenario, Verb::kLoad) != 0 && !missing.empty()) {
         errors.Say(missing);

@@ -82,8 +82,9 @@ bool Read(const std::vector<std::string>& args, CommandLine* line, std::string* 
                 "[--json] [INI] (a scenario file named check: ./check)";
             return false;
         }
-        if (takesValue && i + 1 == args.size()) {
-            *error = argument + " needs a value";
+        if (takesValue && (i + 1 == args.size() || args[i + 1].empty())) {
+            *error =
+                argument + " needs a value" + (i + 1 == args.size() ? "" : ", not an empty one");
             return false;
         }
         if (line->check &&
@@ -195,7 +196,7 @@ std::string HelpText() {
         "                     and file and line for a scenario's)\n"
         "  Exit status: 0 every step did what it should; 1 a check failed, or the plugin was\n"
         "  not loaded (the session stops at that load step); 2 the command line, the scenario\n"
-        "  file, the plugin binary or a folder cannot be had.\n"
+        "  file, the plugin binary or a folder cannot be had, or the scenario has no step.\n"
         "\n"
         "holvane-run check [INI]\n"
         "  Tells, for each of the four keys of a Holvane.ini, the text found, the value the\n"
@@ -210,9 +211,10 @@ std::string HelpText() {
         "                     found, line, used, asWritten, why, log) and a \"summary\" line\n"
         "                     (file, entries, notAsWritten, ok, notes); errors are \"error\"\n"
         "                     lines (message)\n"
-        "  Exit status: 0 every entry is used as written (or left out, where the plugin then\n"
-        "  uses the documented default); 1 one is not; 2 the file cannot be read, or the plugin\n"
-        "  cannot be run.\n"
+        "  Exit status: 0 every entry is used as written, or left out where the plugin then\n"
+        "  uses the documented default; 1 one is not; 2 the file cannot be read, is not a text\n"
+        "  file, or the plugin cannot be run. Leaving out fThirdPersonMeleeGunLowerTime gives\n"
+        "  1, since the plugin then uses 2 seconds, not the default 3.\n"
         "\n"
         "Scenario files\n"
         "  One step a line, played in order: a verb and its words, separated by blanks. Blank\n"

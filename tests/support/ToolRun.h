@@ -94,6 +94,16 @@ class JsonReader {
             if (static_cast<unsigned char>(c) < 0x20) {
                 return false;
             }
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                // JSON text is UTF-8: a byte that is not part of a sequence is a fault.
+                const std::size_t length = Utf8Length(at_ - 1);
+                if (length == 0) {
+                    return false;
+                }
+                value->text.append(text_, at_ - 1, length);
+                at_ += length - 1;
+                continue;
+            }
             if (c == '\\') {
                 if (at_ >= text_.size()) {
                     return false;
@@ -102,15 +112,24 @@ class JsonReader {
                 const std::string simple = "\"\\/bfnrt";
                 const std::string meaning = "\"\\/\b\f\n\r\t";
                 if (e == 'u') {
-                    if (at_ + 4 > text_.size()) {
+                    // A character, as any JSON reader takes it: \u00E9 is é, two bytes of UTF-8,
+                    // never the single byte 0xE9.
+                    char32_t code = 0;
+                    if (!Hex4(&code)) {
                         return false;
                     }
-                    const unsigned code = std::stoul(text_.substr(at_, 4), nullptr, 16);
-                    at_ += 4;
-                    if (code > 0xFF) {
-                        return false;  // holvane-run escapes single bytes only
+                    if (code >= 0xD800 && code < 0xDC00) {
+                        char32_t low = 0;
+                        if (!Take('\\') || !Take('u') || !Hex4(&low) || low < 0xDC00 ||
+                            low >= 0xE000) {
+                            return false;
+                        }
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    } else if (code >= 0xDC00 && code < 0xE000) {
+                        return false;
                     }
-                    c = static_cast<char>(code);
+                    AppendUtf8(code, &value->text);
+                    continue;
                 } else if (simple.find(e) != std::string::npos) {
                     c = meaning[simple.find(e)];
                 } else {
@@ -120,6 +139,58 @@ class JsonReader {
             value->text += c;
         }
         return Take('"');
+    }
+    // The length of the UTF-8 sequence at text_[i], or 0 when there is none.
+    std::size_t Utf8Length(std::size_t i) const {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text_[at]); };
+        const unsigned char lead = byte(i);
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
+        if (length == 0 || i + length > text_.size()) {
+            return 0;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) {
+                return 0;
+            }
+        }
+        return length;
+    }
+    bool Hex4(char32_t* code) {
+        if (at_ + 4 > text_.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            const char h = text_[at_++];
+            const int digit = h >= '0' && h <= '9'   ? h - '0'
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                     : -1;
+            if (digit < 0) {
+                return false;
+            }
+            *code = *code << 4 | static_cast<char32_t>(digit);
+        }
+        return true;
+    }
+    static void AppendUtf8(char32_t c, std::string* out) {
+        if (c < 0x80) {
+            out->push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out->push_back(static_cast<char>(0xC0 | c >> 6));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out->push_back(static_cast<char>(0xE0 | c >> 12));
+            out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out->push_back(static_cast<char>(0xF0 | c >> 18));
+            out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
     }
     bool Value(JsonValue* value) {
         if (at_ >= text_.size()) {
