@@ -295,7 +295,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 entry = run.entry(KEYS[key])
                 self.assertRegex(entry, rf"\n  used:  {re.escape(used)}\n", run)
                 self.assertIn(why, normalized(entry), run)
-                self.assertIn("entries are not used as written", normalized(run.out))
+                self.assertRegex(normalized(run.out),
+                                 r"\b(1 of 4 entries is|[234] of 4 entries are) not used as written")
 
     def test_json_lines_for_scripts(self):
         run = self.run_check(windows(self.drops / "comma" / "Holvane.ini"), "--json")

@@ -2,8 +2,10 @@
 // Wine), the stand-in on Linux. Both must give the answers of this one table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform.h"
@@ -35,6 +37,8 @@ struct IniCase {
     std::string expected;
     const char* defaultText = "";
     bool fileExists = true;
+    // More keys of the same section and their answers, where one answer cannot show the rule.
+    std::vector<std::pair<const char*, std::string>> more = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const IniCase& c) {
@@ -76,15 +80,22 @@ const std::vector<IniCase>& Cases() {
         {"BlanksInsideBracketsGo", "[ Settings ]\nk=1\n", "Settings", "k", "1"},
         {"TextAfterSectionIsIgnored", "[Settings] ; c\nk=1\n", "Settings", "k", "1"},
         {"UnclosedBracketIsNoSection", "[Settings\nk=1\n", "Settings", "k", ""},
+        {"BlankLinesAreSkipped", "\n[Settings]\n\n  \t\n\nk=1.25\n\n", "Settings", "k", "1.25"},
         {"WindowsLineEnds", "[Settings]\r\nk=1.25\r\nj=2\r\n", "Settings", "k", "1.25"},
         {"CarriageReturnEndsALine", "[Settings]\rk=1.25\rj=2\r", "Settings", "k", "1.25"},
         {"Utf8ByteOrderMarkIsSkipped", "\xEF\xBB\xBF[Settings]\nk=1.25\n", "Settings", "k", "1.25"},
         {"NoFinalLineEnd", "[Settings]\nk=1.25", "Settings", "k", "1.25"},
+        // The reader stops right at the zero: k is read up to it, the whole entry after it not.
         {"ZeroByteEndsTheFile",
          std::string("[Settings]\nk=1\0"
                      "5\nj=2\n",
                      19),
-         "Settings", "j", ""},
+         "Settings",
+         "j",
+         "",
+         "",
+         true,
+         {{"k", "1"}}},
         {"ValueOfBufferSizeLessOne", "[Settings]\nk=" + Nines(9999) + "\n", "Settings", "k",
          Nines(9999)},
         {"VeryLongValueIsCut", "[Settings]\nk=" + Nines(20000) + "\n", "Settings", "k",
@@ -111,6 +122,9 @@ const std::vector<IniCase>& Cases() {
          "1O"},
         {"Utf8ByteOrderMarkInvalidByte", "\xEF\xBB\xBF[Settings]\nk=a\xC3(b\xFF\n", "Settings", "k",
          "a?(b?"},
+        // Four bytes of UTF-8, one character beyond 16 bits: a pair of units, each a "?".
+        {"Utf8ByteOrderMarkFourByteCharacter", "\xEF\xBB\xBF[Settings]\nk=1\xF0\x9F\x98\x80\n",
+         "Settings", "k", "1??"},
         {"Utf8ByteOrderMarkSectionName",
          "\xEF\xBB\xBF[S\xC3\xA9"
          "c]\nk=1\n",
@@ -135,7 +149,13 @@ const std::vector<IniCase>& Cases() {
         {"Utf16SectionAndKeyOutsideAscii", Utf16(u"[S\u00E9c]\r\nk\u00E9y=8\r\n"), "S\xE9\x63",
          "k\xE9y", "8"},
         {"Utf16ZeroCharacterEndsTheFile",
-         Utf16(std::u16string(u"[Settings]\r\na=1\r\n\0b=2\r\n", 23)), "Settings", "b", ""},
+         Utf16(std::u16string(u"[Settings]\r\na=1\r\n\0b=2\r\n", 23)),
+         "Settings",
+         "b",
+         "",
+         "",
+         true,
+         {{"a", "1"}}},
         {"Utf16OddLastByteIsACharacter", Utf16(u"[Settings]\r\nk=1.25") + "X", "Settings", "k",
          "1.25X"},
         {"Utf16BigEndianOddLastByte", Utf16(u"[Settings]\r\nk=1.25", true) + "X", "Settings", "k",
@@ -165,11 +185,16 @@ TEST_P(IniReader, AnswersAsTheTableSays) {
         GetPrivateProfileStringA(c.section, c.key, c.defaultText, buffer.data(),
                                  static_cast<DWORD>(buffer.size()), file.string().c_str());
     const std::string text(buffer.data());
-    std::error_code ignored;
-    test::fs::remove_all(folder, ignored);
-
     EXPECT_EQ(text, c.expected);
     EXPECT_EQ(length, c.expected.size());
+    for (const auto& [key, expected] : c.more) {
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        GetPrivateProfileStringA(c.section, key, c.defaultText, buffer.data(),
+                                 static_cast<DWORD>(buffer.size()), file.string().c_str());
+        EXPECT_EQ(std::string(buffer.data()), expected) << key;
+    }
+    std::error_code ignored;
+    test::fs::remove_all(folder, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniReader, testing::ValuesIn(Cases()),

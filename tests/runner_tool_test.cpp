@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GameFolder.h"
@@ -158,6 +159,58 @@ TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
     EXPECT_THAT(run.out, HasSubstr("\n1 step(s) failed\n"));
 }
 
+// The steps that set the game's state send no event: the plugin sees the state at the next one.
+// ini missing takes the file away, so that the plugin's defaults apply (with an empty file the
+// third-person time would be 2, not 3). Played as a table, with the scratch folder kept.
+TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
+    test::Session session;
+    const test::fs::path scenario = session.Documents() / "state.scenario";
+    test::WriteFile(scenario,
+                    "ini\n"
+                    "| [Settings]\n"
+                    "| bLogging = 1\n"
+                    "| fFirstPersonMeleeGunLowerTime = 2.5\n"
+                    "| fThirdPersonMeleeGunLowerTime = 4\n"
+                    "load\npost-load\ndata-loaded\n"
+                    "load-save\n"
+                    "weapon 1h\n"
+                    "view first\n"
+                    "expect 0.5\n"
+                    "event weapon-state\n"
+                    "expect 2.5\n"
+                    "view third\n"
+                    "event view\n"
+                    "expect 4\n"
+                    "ini missing\n"
+                    "load-save\n"
+                    "expect 3\n"
+                    "weapon gun\n"
+                    "event weapon-state\n"
+                    "expect 0.5\n");
+
+    const test::ToolRun run = test::RunTool({"--keep", scenario.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::string scratch;
+    std::string log;
+    for (const std::string& line : runner::SplitLines(run.out)) {
+        if (line.starts_with("scratch:     ")) {
+            scratch = line.substr(13, line.find(" (kept: ") - 13);
+        } else if (line.starts_with("log file: ")) {
+            log = line.substr(10);
+        }
+    }
+    ASSERT_FALSE(scratch.empty()) << run.out;
+    const test::fs::path folder = sim::platform::Utf8Path(scratch);
+    EXPECT_THAT(run.out, HasSubstr("game folder: " + sim::platform::Utf8Text(folder / "Game") +
+                                   " (scratch, kept)\n"));
+    EXPECT_FALSE(test::fs::exists(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+    EXPECT_EQ(log.rfind(sim::platform::Utf8Text(folder / "Documents"), 0), 0u) << log;
+    EXPECT_THAT(test::ReadFile(sim::platform::Utf8Path(log)),
+                HasSubstr("fThirdPersonMeleeGunLowerTime = 3.000000"));
+    runner::RemoveScratchFolder(folder);
+}
+
 // The help's scenario format lists every step, and its example is a session that holds.
 TEST(RunnerTool, HelpShowsEveryStepAndAnExampleThatPlays) {
     test::Session session;
@@ -213,6 +266,22 @@ TEST(RunnerTool, ScenarioErrorsNameTheFileTheLineAndWhatWasExpected) {
     EXPECT_EQ(run.out, "") << "nothing is played";
 }
 
+// A copy of the plugin whose version record lists another game runtime.
+std::string PluginForAnotherRuntime(const test::fs::path& folder) {
+    std::string bytes = test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
+    // The record begins with format 1 and version 2.5.0.0, then the display name.
+    const std::string head = std::string("\x01\0\0\0\0\0\x05\x02", 8) + "Holvane - SFSE Plugin";
+    const std::size_t record = bytes.find(head);
+    EXPECT_NE(record, std::string::npos) << "version record not found";
+    const std::uint32_t runtime = sfse::PackVersion(1, 14, 75, 0);
+    std::memcpy(&bytes[record + offsetof(sfse::PluginVersionData, compatibleRuntimes)], &runtime,
+                sizeof runtime);
+    const test::fs::path copy =
+        folder / sim::platform::Utf8Path(sim::PluginBesideProgram()).filename();
+    test::WriteFile(copy, bytes);
+    return copy.string();
+}
+
 struct BadCommand {
     std::vector<std::string> args;
     std::string message;
@@ -223,6 +292,17 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
     const std::string missing = (session.Documents() / "missing").string();
     const std::string scenario = (session.Documents() / "s.scenario").string();
     test::WriteFile(scenario, "load\n");
+    const std::string ini = (session.Documents() / "Holvane.ini").string();
+    test::WriteFile(ini, test::kIni);
+    const std::string refused = PluginForAnotherRuntime(session.Documents() / "other");
+    const std::string folder = sim::platform::Utf8Text(session.Documents() / "plugins");
+    test::fs::create_directories(folder);
+    const std::string inFolder =
+        sim::platform::Utf8Text(sim::platform::Utf8Path(folder) /
+                                sim::platform::Utf8Path(sim::PluginBesideProgram()).filename());
+    const std::string nonAscii = sim::platform::Utf8Text(
+        session.Documents() / sim::platform::Utf8Path("s\xC3\xA9"
+                                                      "ance \xCE\xA9.scenario"));
     const BadCommand cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--plugin"}, "--plugin needs a value"},
@@ -242,6 +322,14 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
         {{missing}, "cannot read the scenario file " + missing + ": there is no such file"},
         {{"--plugin", missing, scenario},
          "the plugin binary " + missing + " does not exist; build it first"},
+        {{"--plugin", "", scenario}, "--plugin needs a value, not an empty one"},
+        {{"--plugin", folder, scenario},
+         "the plugin binary " + folder + " is a folder; --plugin names the file itself, such as " +
+             inFolder},
+        {{"check", "--plugin", folder, ini}, "the plugin binary " + folder + " is a folder"},
+        {{"check", "--plugin", refused, ini}, "the script extender refused the plugin: " + refused},
+        // The path as it was given, in UTF-8, not escaped byte by byte.
+        {{nonAscii}, "cannot read the scenario file " + nonAscii + ": there is no such file"},
     };
     for (const BadCommand& c : cases) {
         const test::ToolRun run = test::RunTool(c.args, session.Documents());
@@ -249,22 +337,6 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
         EXPECT_THAT(run.err, HasSubstr(c.message));
         EXPECT_EQ(run.out, "") << c.message;
     }
-}
-
-// A copy of the plugin whose version record lists another game runtime.
-std::string PluginForAnotherRuntime(const test::fs::path& folder) {
-    std::string bytes = test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
-    // The record begins with format 1 and version 2.5.0.0, then the display name.
-    const std::string head = std::string("\x01\0\0\0\0\0\x05\x02", 8) + "Holvane - SFSE Plugin";
-    const std::size_t record = bytes.find(head);
-    EXPECT_NE(record, std::string::npos) << "version record not found";
-    const std::uint32_t runtime = sfse::PackVersion(1, 14, 75, 0);
-    std::memcpy(&bytes[record + offsetof(sfse::PluginVersionData, compatibleRuntimes)], &runtime,
-                sizeof runtime);
-    const test::fs::path copy =
-        folder / sim::platform::Utf8Path(sim::PluginBesideProgram()).filename();
-    test::WriteFile(copy, bytes);
-    return copy.string();
 }
 
 TEST(RunnerTool, APluginTheScriptExtenderRefusesStopsTheSession) {
@@ -399,7 +471,7 @@ TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
                                    "none: at a save load the plugin uses its defaults"));
 }
 
-// The folder for temporary files, as the run's environment names it.
+// The folder for temporary files, as the run's environment names it (empty: set, but empty).
 void SetTemporaryFolder(const test::fs::path& folder) {
 #if defined(_WIN32)
     SetEnvironmentVariableW(L"TMP", folder.wstring().c_str());
@@ -453,23 +525,77 @@ TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
     }
 }
 
-// The plugin opens its log through the ANSI calls, as in the game. A folder for temporary files
-// whose name the ANSI code page cannot spell reaches it by its short name: the log is written.
-TEST(RunnerTool, ATemporaryFolderOutsideTheAnsiCodePageStillGetsTheLog) {
-    test::Session session;
-    test::fs::create_directories(NonAsciiFolder(session));
+enum class Temporary { kOutsideAnsi, kRelative, kEmpty };
+
+struct TemporaryCase {
+    const char* name;
+    Temporary temporary;
+    bool check;  // the check rather than the built-in session
+};
+
+std::ostream& operator<<(std::ostream& out, const TemporaryCase& c) {
+    return out << c.name;
+}
+
+class TemporaryFolders : public testing::TestWithParam<TemporaryCase> {};
+
+// The folder for temporary files however the environment names it: the run plays in an absolute
+// scratch folder below it, the built-in session holds and the check reads the file. The plugin
+// opens its log through the ANSI calls, as in the game: a folder whose name the ANSI code page
+// cannot spell reaches it by its short name. A relative folder is below the current one, which
+// the run leaves for its game folder. An empty variable counts as unset, as for mktemp.
+TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
+    const TemporaryCase& c = GetParam();
+    test::Session session;  // the current folder is its game folder
     const test::fs::path usual = test::fs::temp_directory_path();
-    SetTemporaryFolder(NonAsciiFolder(session));
-    const test::ToolRun run = test::RunTool({"--json", "--keep"}, session.Documents());
+    test::fs::path temporary;  // as the variable holds it
+    test::fs::path below;      // where the scratch folder must be
+    switch (c.temporary) {
+        case Temporary::kOutsideAnsi:
+            temporary = below = NonAsciiFolder(session);
+            break;
+        case Temporary::kRelative:
+            temporary = "rel tmp";
+            below = session.GameFolder() / temporary;
+            break;
+        case Temporary::kEmpty:
+            below = usual;
+            break;
+    }
+    test::fs::create_directories(below);
+    const std::string ini = sim::platform::Utf8Text(session.Documents() / "Holvane.ini");
+    test::WriteFile(ini, test::kIni);
+
+    SetTemporaryFolder(temporary);
+    const test::ToolRun run =
+        test::RunTool(c.check ? std::vector<std::string>{"check", "--json", ini}
+                              : std::vector<std::string>{"--json", "--keep"},
+                      session.Documents());
     SetTemporaryFolder(usual);
 
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
     ASSERT_FALSE(lines.empty());
+    if (c.check) {
+        EXPECT_TRUE(lines.back().at("ok").boolean) << run.out;
+        return;
+    }
+    const test::fs::path scratch = sim::platform::Utf8Path(lines.front().at("scratchFolder").text);
+    EXPECT_TRUE(scratch.is_absolute()) << scratch;
+    EXPECT_EQ(test::fs::canonical(scratch.parent_path()), test::fs::canonical(below));
     const test::fs::path log = sim::platform::Utf8Path(lines.back().at("logFile").text);
     EXPECT_THAT(test::ReadFile(log),
                 HasSubstr("[SFSEPlugin_Load] Holvane - SFSE Plugin by Dorvesk"));
+    runner::RemoveScratchFolder(scratch);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TemporaryFolders,
+    testing::Values(TemporaryCase{"OutsideTheAnsiCodePage", Temporary::kOutsideAnsi, false},
+                    TemporaryCase{"Relative", Temporary::kRelative, false},
+                    TemporaryCase{"RelativeForTheCheck", Temporary::kRelative, true},
+                    TemporaryCase{"Empty", Temporary::kEmpty, false}),
+    [](const testing::TestParamInfo<TemporaryCase>& row) { return std::string(row.param.name); });
 
 // A copy of the plugin binary in folder.
 std::string PluginIn(const test::fs::path& folder) {
@@ -495,6 +621,17 @@ void Unload(const std::string& plugin) {
 #endif
 }
 
+// A path as a JSON string literal: UTF-8 as it is, only the backslashes of Windows escaped. The
+// JSON text is compared as it is written: a letter sent as \u00XX escapes, one per byte, would
+// read back as other letters.
+std::string JsonPath(const std::string& utf8) {
+    std::string json = "\"";
+    for (const char c : utf8) {
+        json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return json + "\"";
+}
+
 TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
     test::Session session;
     const test::fs::path place = NonAsciiFolder(session);
@@ -517,6 +654,9 @@ TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
     EXPECT_EQ(lines.front().at("plugin").text, plugin);
     EXPECT_EQ(lines.front().at("gameFolder").text, folder);
     EXPECT_EQ(lines.front().at("scenario").text, sim::platform::Utf8Text(scenario));
+    EXPECT_THAT(run.out,
+                HasSubstr("\"plugin\":" + JsonPath(plugin) + ",\"gameFolder\":" + JsonPath(folder) +
+                          ",\"scenario\":" + JsonPath(sim::platform::Utf8Text(scenario)) + ","));
     EXPECT_TRUE(test::fs::exists(place / "game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
     EXPECT_THAT(
         Names(place),
@@ -544,6 +684,10 @@ TEST(RunnerTool, TheCheckWorksInAFolderWithLettersOutsideAscii) {
     ASSERT_EQ(lines.size(), 5u) << run.out;
     EXPECT_EQ(lines[4].at("file").text,
               sim::platform::Utf8Text(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+    EXPECT_THAT(run.out, HasSubstr("\"file\":" +
+                                   JsonPath(sim::platform::Utf8Text(game / "Data" / "SFSE" /
+                                                                    "Plugins" / "Holvane.ini")) +
+                                   ","));
     Unload(plugin);
 }
 
@@ -560,10 +704,17 @@ TEST(RunnerTool, VersionNamesThePluginAndTheGameRuntime) {
 TEST(RunnerTool, ScenarioFilesWithByteOrderMarksPlayAndBinaryOnesAreRefused) {
     test::Session session;
     const std::string steps = "ini\r\n| [Settings]\r\n| bLogging = 1\r\nexpect 1\r\n";
-    std::string utf16 = "\xFF\xFE";
-    for (const char c : steps) {
-        utf16 += std::string{c, '\0'};
-    }
+    const auto utf16Of = [](std::u16string_view text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t c : text) {
+            const char high = static_cast<char>(c >> 8);
+            const char low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    const std::u16string wideSteps(steps.begin(), steps.end());
+    const std::string utf16 = utf16Of(wideSteps, false);
     struct Case {
         const char* name;
         std::string bytes;
@@ -573,6 +724,14 @@ TEST(RunnerTool, ScenarioFilesWithByteOrderMarksPlayAndBinaryOnesAreRefused) {
     const Case cases[] = {
         {"utf8-bom.scenario", "\xEF\xBB\xBF" + steps, 1, ""},  // 1: no load step
         {"utf16.scenario", utf16, 1, ""},
+        {"utf16-big-endian.scenario", utf16Of(wideSteps, true), 1, ""},
+        // A character beyond 16 bits is a pair of units: one character, four bytes of UTF-8.
+        {"utf16-pair.scenario", utf16Of(u"load\r\n\U0001F600 post-load\r\n", false), 2,
+         ":2: unknown step \"\xF0\x9F\x98\x80\"; expected one of:"},
+        {"comments.scenario", "# nothing here yet\r\n\r\n   # still nothing\r\n", 2,
+         "comments.scenario: it has no steps, only comments and blank lines; a scenario holds one "
+         "step a line"},
+        {"empty.scenario", "", 2, "empty.scenario: it is empty; a scenario holds one step a line"},
         {"program.scenario",
          std::string("\x7F"
                      "ELF\x02\x01\x01\0\0\0",
@@ -618,6 +777,15 @@ TEST(RunnerTool, WithJsonErrorsAreJsonLines) {
     const std::vector<test::JsonObject> usageLines = test::JsonLines(usage.out);
     ASSERT_EQ(usageLines.size(), 1u) << usage.out;
     EXPECT_EQ(usageLines[0].at("message").text, "unknown option --bogus");
+
+    const std::string missing =
+        sim::platform::Utf8Text(NonAsciiFolder(session) / sim::platform::Utf8Path("s\xC3\xA9"
+                                                                                  "ance.scenario"));
+    const test::ToolRun nonAscii = test::RunTool({"--json", missing}, session.Documents());
+    EXPECT_EQ(nonAscii.status, 2);
+    const std::string message =
+        "cannot read the scenario file " + missing + ": there is no such file";
+    EXPECT_EQ(nonAscii.out, "{\"type\":\"error\",\"message\":" + JsonPath(message) + "}\n");
 }
 
 // Six decimals hide the difference between 0.9 and the float nearest 0.90000001.

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Session.h"
@@ -73,6 +75,18 @@ const std::vector<CheckCase>& Cases() {
           "the [Settings] section (line 1) has no bLogging line; line 2 has bLoging: did you mean "
           "bLogging?",
           "", false}},
+        // Two edits away: a letter dropped twice.
+        {"KeyTwoEditsAway",
+         kNonMelee,
+         "fNonMeleGunLowerTme=0.75",
+         {"", 0.5f, false,
+          "the [Settings] section (line 1) has no fNonMeleeGunLowerTime line; line 3 has "
+          "fNonMeleGunLowerTme: did you mean fNonMeleeGunLowerTime?",
+          "", false}},
+        {"LoggingEmpty",
+         kLogging,
+         "bLogging=",
+         {"", 0.0f, false, "the entry is empty, so logging is off"}},
         {"LoggingWithAComment",
          kLogging,
          "bLogging=1 ; on",
@@ -96,6 +110,13 @@ const std::vector<CheckCase>& Cases() {
           "line 3 (fNonMeleeGunLowerTime 0.9) has no \"=\", so the plugin sees no entry: write "
           "fNonMeleeGunLowerTime = 0.9",
           "", false}},
+        {"KeyColonValue",
+         kNonMelee,
+         "fNonMeleeGunLowerTime: 0.9",
+         {"", 0.5f, false,
+          "line 3 (fNonMeleeGunLowerTime: 0.9) has no \"=\", so the plugin sees no entry: write "
+          "fNonMeleeGunLowerTime = 0.9",
+          "", false}},
         {"KeyAloneWithoutEquals",
          kNonMelee,
          "fNonMeleeGunLowerTime",
@@ -115,7 +136,27 @@ const std::vector<CheckCase>& Cases() {
         {"CommentAfterTheValue",
          kNonMelee,
          "fNonMeleeGunLowerTime = 0.75 ; quicker",
-         {"0.75 ; quicker", 0.5f, false, "a blank at character 5 is not allowed"}},
+         {"0.75 ; quicker", 0.5f, false,
+          "a blank at character 5 is not allowed: a time holds only the digits 0-9 and a dot; "
+          "text after a value is part of it: put comments on lines of their own"}},
+        {"HashCommentAfterTheValue",
+         kNonMelee,
+         "fNonMeleeGunLowerTime = 0.75 # quicker",
+         {"0.75 # quicker", 0.5f, false,
+          "a blank at character 5 is not allowed: a time holds only the digits 0-9 and a dot; "
+          "text after a value is part of it: put comments on lines of their own"}},
+        {"HashCommentRightAfterTheValue",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=0.75#quicker",
+         {"0.75#quicker", 0.5f, false,
+          "\"#\" at character 5 is not allowed: a time holds only the digits 0-9 and a dot; "
+          "text after a value is part of it: put comments on lines of their own"}},
+        {"Exponent",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=1e3",
+         {"1e3", 0.5f, false,
+          "\"e\" at character 2 is not allowed: a time holds only the digits 0-9 and a dot; write "
+          "the number out, without an exponent"}},
         {"ByteOutsideAscii",
          kNonMelee,
          "fNonMeleeGunLowerTime=0.75\xC2\xA0",
@@ -204,6 +245,14 @@ void ExpectEntry(const test::JsonObject& line, const char* key, const Entry& exp
     }
 }
 
+std::vector<std::string> Texts(const test::JsonValue& array) {
+    std::vector<std::string> texts;
+    for (const test::JsonValue& item : array.items) {
+        texts.push_back(item.text);
+    }
+    return texts;
+}
+
 class SettingsCheck : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(SettingsCheck, TellsWhatThePluginMakesOfEachEntry) {
@@ -225,6 +274,7 @@ TEST_P(SettingsCheck, TellsWhatThePluginMakesOfEachEntry) {
     EXPECT_EQ(lines[4].at("type").text, "summary");
     EXPECT_EQ(lines[4].at("notAsWritten").number, allAsWritten ? 0 : 1);
     EXPECT_EQ(lines[4].at("ok").boolean, allAsWritten);
+    EXPECT_THAT(Texts(lines[4].at("notes")), testing::IsEmpty());
     EXPECT_EQ(test::ReadFile(file), FileOf(c)) << "the player's file was changed";
 }
 
@@ -262,12 +312,18 @@ TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
 
 // Text as Notepad saves it as "Unicode" (UTF-16 LE) or "Unicode big endian": a byte order mark,
 // then two bytes a character.
-std::string Utf16(const std::string& text, bool bigEndian) {
+std::string Utf16(std::u16string_view text, bool bigEndian) {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char c : text) {
-        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    for (const char16_t c : text) {
+        const char high = static_cast<char>(c >> 8);
+        const char low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
     }
     return bytes;
+}
+
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+    return Utf16(std::u16string(ascii.begin(), ascii.end()), bigEndian);
 }
 
 const std::string kGoodCrLf =
@@ -279,6 +335,7 @@ struct FileCase {
     std::string contents;
     int status;
     std::vector<std::string> why;  // part of each key's reason; empty: used as written
+    std::vector<int> lines = {};   // each key's line, 0 for none; empty: not looked at
 };
 
 std::ostream& operator<<(std::ostream& out, const FileCase& c) {
@@ -306,6 +363,23 @@ const std::vector<FileCase>& FileCases() {
         {"NotepadUnicode", Utf16(kGoodCrLf, false), 0, {"", "", "", ""}},
         {"NotepadUnicodeBigEndian", Utf16(kGoodCrLf, true), 0, {"", "", "", ""}},
         {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + kGoodCrLf, 0, {"", "", "", ""}},
+        // CR LF ends one line, as an editor counts them; a blank line counts too.
+        {"WindowsLineEnds",
+         "[Settings]\r\nbLogging=1\r\n\r\nfNonMeleeGunLowerTime 0.9\r\n"
+         "fFirstPersonMeleeGunLowerTime=2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n",
+         1,
+         {"", "line 4 (fNonMeleeGunLowerTime 0.9) has no \"=\"", "", ""},
+         {2, 0, 5, 6}},
+        // A character beyond the 16-bit ones is a pair of UTF-16 units, and one UTF-8 character.
+        {"NotepadUnicodeBeyondSixteenBits",
+         Utf16(u"[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime \U0001F600\r\n"
+               u"fFirstPersonMeleeGunLowerTime=2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n",
+               false),
+         1,
+         {"",
+          "line 3 (fNonMeleeGunLowerTime \xF0\x9F\x98\x80) has no \"=\", so the plugin sees no "
+          "entry: write fNonMeleeGunLowerTime = \xF0\x9F\x98\x80",
+          "", ""}},
     };
     return cases;
 }
@@ -330,7 +404,13 @@ TEST_P(SettingsCheckFiles, TellWhatThePluginMakesOfEachKey) {
         if (!c.why[key].empty()) {
             EXPECT_THAT(lines[key].at("why").text, HasSubstr(c.why[key]));
         }
+        if (!c.lines.empty()) {
+            const test::JsonValue& line = lines[key].at("line");
+            EXPECT_EQ(line.kind == test::JsonValue::kNull ? 0 : line.number, c.lines[key]);
+        }
     }
+    // Nothing beside the file looks like it.
+    EXPECT_THAT(Texts(lines[4].at("notes")), testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsCheckFiles, testing::ValuesIn(FileCases()),
@@ -357,6 +437,16 @@ TEST(SettingsCheckFile, AFileWithAHiddenExtensionIsPointedOut) {
     ASSERT_EQ(lines[4].at("notes").items.size(), 1u);
     EXPECT_THAT(lines[4].at("notes").items[0].text,
                 HasSubstr("this file is named Holvane.ini.txt: Windows hides known extensions"));
+
+    // Both: the plugin reads Holvane.ini, and Explorer shows two files of that name.
+    test::WriteFile(plugins / "Holvane.ini",
+                    "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n"
+                    "fFirstPersonMeleeGunLowerTime=2.5\n");
+    const test::ToolRun both = test::RunTool({"check"}, session.Documents());
+    EXPECT_EQ(both.status, 1) << both.out << both.err;
+    EXPECT_THAT(both.out,
+                HasSubstr("\nnote: Holvane.ini.txt is beside it: Windows hides known extensions"));
+    EXPECT_THAT(both.out, HasSubstr("\n1 of 4 entries is not used as written."));
 }
 
 // What a player sees: each key with the text found, the value used and why, and the plugin's
@@ -410,15 +500,70 @@ struct Unreadable {
     std::string message;
 };
 
+// Bytes no editor saves as text, the same on every run.
+std::string NoiseBytes(std::size_t count) {
+    std::string bytes;
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes.push_back(static_cast<char>(state >> 24));
+    }
+    return bytes;
+}
+
 TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
     test::Session session;
     test::fs::create_directories(session.GameFolder() / "a folder.ini");
     const std::string folder = (session.GameFolder() / "a folder.ini").string();
     const std::string missing = (session.GameFolder() / "missing.ini").string();
+    const auto written = [&](const char* name, const std::string& contents) {
+        const test::fs::path file = session.GameFolder() / name;
+        test::WriteFile(file, contents);
+        return file.string();
+    };
+    const std::string noise = written("noise.ini", NoiseBytes(64 * 1024));
+    const std::string program =
+        written("program.ini", std::string("MZ\x90\0\x03\0\0\0", 8) + "[Settings]\nbLogging=1\n");
+    std::string controls = "[Settings]\n";
+    for (int i = 0; i < 16; ++i) {
+        controls += "\x01\x02 bLogging=1\n";
+    }
+    const std::string control = written("controls.ini", controls);
+    std::string noMark;
+    for (const char c : std::string("[Settings]\r\nbLogging=1\r\n")) {
+        noMark += std::string{c, '\0'};
+    }
+    const std::string utf16 = written("utf16 without a mark.ini", noMark);
+    const std::string halfPair =
+        written("half a pair.ini", std::string("\xFF\xFE[\0\x3D\xD8]\0", 8));
     const Unreadable cases[] = {
         {"missing file", {missing}, "cannot read " + missing + ": there is no such file"},
         {"folder", {folder}, "cannot read " + folder + ": it is a folder"},
         {"no file in the game folder", {}, "Run the check in the game folder"},
+        {"noise",
+         {noise},
+         "cannot check " + noise + ": it is not a text file: it holds a zero byte"},
+        {"program",
+         {program},
+         "cannot check " + program +
+             ": it is not a text file: it holds a zero byte (byte 4), as programs, archives and "
+             "pictures do"},
+        {"control characters",
+         {control},
+         "cannot check " + control +
+             ": it is not a text file: 32 of its bytes are control characters (the first, 0x01, "
+             "is byte 12)"},
+        {"UTF-16 without a byte order mark",
+         {utf16},
+         "cannot check " + utf16 +
+             ": it is UTF-16 text without a byte order mark (a zero byte in every other place), "
+             "which the plugin reads as ANSI text, only up to its first zero byte; save it again "
+             "in Notepad, as UTF-8 or \"Unicode\""},
+        {"half a UTF-16 pair",
+         {halfPair},
+         "cannot check " + halfPair +
+             ": it is not a text file: it begins as UTF-16 text, but its character 2 is half of a "
+             "pair whose other half is missing"},
     };
     for (const Unreadable& c : cases) {
         std::vector<std::string> args = {"check"};
