@@ -695,7 +695,7 @@ std::string WhyNotText(const std::string& contents) {
     std::size_t first = 0;
     for (std::size_t i = 0; i < contents.size(); ++i) {
         const auto byte = static_cast<unsigned char>(contents[i]);
-        if ((byte < 0x20 && std::strchr("\t\n\v\f\r\x1A\x1B", byte) == nullptr) || byte == 0x7F) {
+        if ((byte < 0x20 && std::strchr("\t\n\v\f\r\x1A", byte) == nullptr) || byte == 0x7F) {
             first = controls == 0 ? i : first;
             ++controls;
         }
