@@ -19,10 +19,11 @@ Holvane.dll+0x20a9 (...)), any number per line; frames of other modules are left
 argument of nothing but hexadecimal numbers (20a9 0x20b4) is a list of bare offsets. An offset
 that is not a hexadecimal number (Holvane.dll+0xZZZ) is shown as written and named malformed.
 
-An argument that names a file is a crash log to read, unless it is a list of bare offsets: 20a9
-is the offset even where a file has that name (it says so); ./20a9 is the file. Any other
-argument is frame text; one that holds no frame of any module (NAME.dll+ or NAME.exe+) is taken
-for a crash log that is not there.
+An argument that names a file is a crash log to read (UTF-8 or UTF-16, as Notepad saves it; a
+name starting with - goes after --), unless it is a list of bare offsets: 20a9 is the offset even
+where a file has that name (it says so); ./20a9 is the file. Any other argument is frame text;
+one that holds no frame of any module (NAME.dll+ or NAME.exe+) is taken for a crash log that is
+not there (exit status 2).
 
   --symbols PATH  a symbols archive (Holvane-2.5-symbols.zip), an unpacked one, or a folder
                   holding archives of several builds: the one of the player's build is taken,
