@@ -377,7 +377,7 @@ status=0
 for i in "${!offsets[@]}"; do
   offset=${offsets[i]:-0}
   if [[ -n ${malformed[i]} ]]; then
-    echo "$(shown "${malformed[i]}")"
+    printf '%s\n' "$(shown "${malformed[i]}")"
   else
     echo "Holvane.dll+0x${offset,,}"
   fi

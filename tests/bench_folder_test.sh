@@ -44,7 +44,7 @@ cases=(  # kind of folder | the argument (relative to the work folder) | what be
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r kind argument says <<<"$case"
-  rm -rf "$work"/*
+  rm -rf "${work:?}"/*
   if [[ $kind == none ]]; then
     echo "notes" >"$work/notes.txt"
   else

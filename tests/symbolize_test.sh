@@ -156,7 +156,7 @@ encodings=(  # as Notepad names it | the bytes before the text | the text's enco
 )
 for case in "${encodings[@]}"; do
   IFS='|' read -r name bom encoding <<<"$case"
-  { printf "$bom"; printf '%s' "$Y"$'\r\n'"$block" | iconv -f UTF-8 -t "$encoding"; } >"$work/saved.txt"
+  { printf '%b' "$bom"; printf '%s' "$Y"$'\r\n'"$block" | iconv -f UTF-8 -t "$encoding"; } >"$work/saved.txt"
   run --symbols "$symbols" --dll "$dll" "$work/saved.txt"
   [[ $status == 0 && $out == "$one_by_one" ]] || fail "a crash log saved as $name: $status $out $err"
   run --symbols "$symbols" --dll "$dll" <"$work/saved.txt"
