@@ -16,26 +16,55 @@ name, or, without any, from standard input: paste a crash log, or part of it, an
 
 A frame is Holvane.dll+OFFSET anywhere in a line (Holvane.dll+0x20a9, Holvane.dll+20A9,
 Holvane.dll+0x20a9 (...)), any number per line; frames of other modules are left out. A line or
-argument of nothing but hexadecimal numbers (20a9 0x20b4) is a list of bare offsets.
+argument of nothing but hexadecimal numbers (20a9 0x20b4) is a list of bare offsets. An offset
+that is not a hexadecimal number (Holvane.dll+0xZZZ) is shown as written and named malformed.
+
+An argument that names a file is a crash log to read (UTF-8 or UTF-16, as Notepad saves it; a
+name starting with - goes after --), unless it is a list of bare offsets: 20a9 is the offset even
+where a file has that name (it says so); ./20a9 is the file. Any other argument is frame text;
+one that holds no frame of any module (NAME.dll+ or NAME.exe+) is taken for a crash log that is
+not there (exit status 2).
 
   --symbols PATH  a symbols archive (Holvane-2.5-symbols.zip), an unpacked one, or a folder
-                  holding archives of several builds: the one of the player's build is taken.
-                  Default: $root/dist
+                  holding archives of several builds: the one of the player's build is taken,
+                  found by what it holds (Holvane.dll.sha256), whatever its name, in the
+                  folder and below. Default: $root/dist
   --dll FILE      the player's Holvane.dll: the symbols must be those of this very file
   --sha256 HASH   the same, by the DLL's SHA-256 (PowerShell: Get-FileHash Holvane.dll)
   --unchecked     use the one archive given without knowing the player's build; the lines are
                   right only if the player has the DLL of that archive
   -h, --help      this text
 
-Exit status: 0 every frame named; 1 a frame could not be named, or none was found; 2 a wrong
-command line or a file that cannot be read; 3 refused: the symbols belong to another build.
+Exit status: 0 every frame named; 1 a frame could not be named (malformed, or not code of
+Holvane.dll), or none was found; 2 a wrong command line or a file that cannot be read (it names
+the file); 3 refused: the symbols belong to another build.
+
+Names from the archive and the crash log are shown with their control characters as "?", so that
+none of them can send escape sequences to the terminal.
 EOF
 }
 
+# shown TEXT [lines]: TEXT with each control character (an escape sequence's start, a carriage
+# return, a C1 control in UTF-8) as "?"; with "lines", line breaks stay. A file name, an archive's
+# build.txt and the names in its debug file come from outside and must not drive the terminal.
+shown() {
+  local LC_ALL=C
+  local text=$1
+  if [[ ${2:-} == lines ]]; then
+    text=${text//[$'\x01'-$'\x09'$'\x0b'-$'\x1f'$'\x7f']/?}
+  else
+    text=${text//[$'\x01'-$'\x1f'$'\x7f']/?}
+  fi
+  text=${text//$'\xc2'[$'\x80'-$'\x9f']/?}
+  printf '%s' "$text"
+}
+say() {  # message...: a line on standard error
+  printf '%s: %s\n' "$me" "$(shown "$*" lines)" >&2
+}
 fail() {  # status, message...
   local status=$1
   shift
-  printf '%s: %s\n' "$me" "$*" >&2
+  say "$@"
   exit "$status"
 }
 
@@ -59,6 +88,31 @@ while (($#)); do
   esac
 done
 ((${#args[@]})) && frames_given=1
+# A name that starts with "-" would be an option to unzip, find or objdump.
+[[ $symbols == -* ]] && symbols=./$symbols
+[[ $dll == -* ]] && dll=./$dll
+
+# What each argument is: frames, or a crash log to read. Checked before any work, so that a
+# mistyped file name is said at once.
+bare_offsets='^[[:space:],]*((0[xX])?[0-9a-fA-F]+[[:space:],]*)+$'
+any_frame='\.([dD][lL][lL]|[eE][xX][eE])\+'
+kinds=()
+for arg in "${args[@]}"; do
+  if [[ $arg =~ $bare_offsets ]]; then
+    kinds+=(frames)
+    [[ -e $arg ]] && say "$arg is read as an offset; for the file of that name give ./$arg"
+  elif [[ -d $arg ]]; then
+    fail 2 "$arg is a folder, not a crash log"
+  elif [[ -e $arg ]]; then
+    [[ -f $arg && -r $arg ]] || fail 2 "cannot read the crash log $arg"
+    kinds+=(file)
+  elif [[ $arg =~ $any_frame ]]; then
+    kinds+=(frames)
+  else
+    fail 2 "cannot read the crash log $arg: there is no such file (nor is it a frame:" \
+      "see --help for the forms)"
+  fi
+done
 
 tools=(x86_64-w64-mingw32-addr2line x86_64-w64-mingw32-nm x86_64-w64-mingw32-objdump unzip sha256sum)
 for tool in "${tools[@]}"; do
@@ -91,7 +145,7 @@ archive_file() {
   if [[ -d $1 ]]; then
     cat -- "$1/$2" 2>/dev/null
   else
-    unzip -p -- "$1" "$2" 2>/dev/null
+    unzip -p "$1" "$2" 2>/dev/null
   fi
 }
 archive_sha256() {
@@ -108,7 +162,7 @@ archive=""
 if [[ -f $symbols || -f $symbols/Holvane.dll.sha256 ]]; then
   archive=$symbols
   if [[ -f $archive ]]; then
-    listing=$(unzip -Z1 -- "$archive" 2>&1) || fail 2 "cannot read $archive: $listing"
+    listing=$(unzip -Z1 "$archive" 2>&1) || fail 2 "cannot read $archive: $listing"
   fi
   theirs=$(archive_sha256 "$archive") ||
     fail 2 "$archive is not a symbols archive: it lacks Holvane.dll.sha256 (or cannot be read)"
@@ -122,16 +176,27 @@ elif [[ -d $symbols ]]; then
   if ((unchecked)); then
     fail 2 "--unchecked takes one symbols archive, not the folder $symbols"
   fi
+  # Archives are known by what they hold, not by their names: a browser saves a second download
+  # as "Holvane-2.5-symbols (1).zip". Mod archives and the like beside them are passed over.
   searched=0
   while IFS= read -r -d '' candidate; do
+    if [[ $candidate == */Holvane.dll.sha256 ]]; then
+      candidate=${candidate%/Holvane.dll.sha256}  # an unpacked one
+    elif ! listing=$(unzip -Z1 "$candidate" 2>&1); then
+      say "skipping $candidate: unzip cannot read it: ${listing%%$'\n'*}"
+      continue
+    elif ! grep -qxF Holvane.dll.sha256 <<<"$listing"; then
+      continue
+    fi
     searched=$((searched + 1))
     if ! theirs=$(archive_sha256 "$candidate"); then
-      echo "$me: skipping $candidate: not a readable symbols archive" >&2
+      say "skipping $candidate: its Holvane.dll.sha256 holds no SHA-256"
     elif [[ $theirs == "$sha256" ]]; then
       archive=$candidate
       break
     fi
-  done < <(find "$symbols" -name '*-symbols.zip' -type f -print0 | sort -z)
+  done < <(find "$symbols" -type f \( -iname '*.zip' -o -name Holvane.dll.sha256 \) -print0 |
+    sort -z)
   [[ -n $archive ]] || fail 3 "refused: none of the $searched symbols archives in $symbols" \
     "belongs to the player's build (SHA-256 $sha256)."
 else
@@ -142,12 +207,11 @@ debug=$work/Holvane.dll.debug
 if ! archive_file "$archive" Holvane.dll.debug >"$debug" || [[ ! -s $debug ]]; then
   fail 2 "cannot take Holvane.dll.debug out of $archive"
 fi
-build=$(archive_file "$archive" build.txt | tr -d '\r' | paste -sd ';' | sed 's/;/, /g')
+build=$(archive_file "$archive" build.txt | tr -d '\r' | awk 'NR > 1 { printf ", " } { printf "%s", $0 }')
 if ((unchecked)); then
-  echo "$me: not checked against the player's DLL: the lines are right only for the build of" \
-    "$archive" >&2
+  say "not checked against the player's DLL: the lines are right only for the build of $archive"
 fi
-echo "symbols: $archive (${build:-no build.txt})"
+echo "symbols: $(shown "$archive") ($(shown "${build:-no build.txt}"))"
 
 # ---- The image: its base, and where its code lies ---------------------------------------------
 headers=$(x86_64-w64-mingw32-objdump -p -- "$debug" 2>&1) ||
@@ -171,34 +235,59 @@ done < <(awk '
 ((${#sections[@]})) || fail 2 "Holvane.dll.debug of $archive has no sections"
 
 # ---- The frames -------------------------------------------------------------------------------
-# offsets_in LINE: prints the offsets a line names, one a line.
+# offsets_in LINE: prints the offset of each frame a line names, one a line after a "+", as
+# written: the text after "Holvane.dll+" up to a blank or a bracket (a sentence's full stop left
+# out), which may be empty.
 offsets_in() {
   local line=${1//$'\r'/}
   local found
-  found=$(grep -oiE '(^|[^a-z0-9_.-])holvane\.dll\+(0x)?[0-9a-f]+' <<<"$line" | sed -E 's/^[^+]*\+//')
-  if [[ -z $found && $line =~ ^[[:space:],]*((0[xX])?[0-9a-fA-F]+[[:space:],]*)+$ ]]; then
-    found=$(tr -s ' \t,' '\n' <<<"$line" | grep -v '^$')
+  found=$(grep -oiE '(^|[^a-z0-9_.-])holvane\.dll\+[^][:space:](){}<>,;:|"'"'"']*' <<<"$line" |
+    sed -E 's/^.?holvane\.dll\+/+/I; s/\.+$//')
+  if [[ -z $found && $line =~ $bare_offsets ]]; then
+    found=$(tr -s ' \t,' '\n' <<<"$line" | grep -v '^$' | sed 's/^/+/')
   fi
   [[ -n $found ]] && printf '%s\n' "$found"
   return 0
 }
 
-offsets=()
+# offsets: each frame's offset in hexadecimal, without 0x and leading zeros ("" for 0); malformed:
+# the text of a frame whose offset is none, which is shown as written, never read as some offset.
+offsets=() malformed=()
 collect() {
   local offset
   while IFS= read -r offset; do
-    offset=${offset#0[xX]}
-    offset=${offset##+(0)}
-    offsets+=("$offset")
+    offset=${offset#+}
+    if [[ $offset =~ ^(0[xX])?[0-9a-fA-F]+$ ]]; then
+      offset=${offset#0[xX]}
+      offsets+=("${offset##+(0)}") malformed+=("")
+    else
+      offsets+=("") malformed+=("Holvane.dll+$offset")
+    fi
   done < <(offsets_in "$1")
 }
+# crash_log FILE: its text in UTF-8, as Notepad may have saved it (UTF-16 or UTF-8, with a BOM).
+# One read into a file of our own: standard input may be a pipe.
+crash_log() {
+  local bom
+  bom=$(head -c 3 -- "$1" | od -An -tx1 | tr -d ' \n') || return 1
+  case $bom in
+    fffe* | feff*) iconv -f UTF-16 -t UTF-8 -- "$1" ;;
+    efbbbf) tail -c +4 -- "$1" ;;
+    *) cat -- "$1" ;;
+  esac
+}
+read_crash_log() {  # file, name to show
+  crash_log "$1" >"$work/crash log" 2>"$work/crash log.err" ||
+    fail 2 "cannot read the crash log $2: $(cat "$work/crash log.err")"
+  while IFS= read -r line || [[ -n $line ]]; do
+    collect "$line"
+  done <"$work/crash log"
+}
 if ((frames_given)); then
-  for arg in "${args[@]}"; do
-    if [[ -f $arg ]]; then
-      [[ -r $arg ]] || fail 2 "cannot read $arg"
-      while IFS= read -r line || [[ -n $line ]]; do
-        collect "$line"
-      done <"$arg"
+  for i in "${!args[@]}"; do
+    arg=${args[i]}
+    if [[ ${kinds[i]} == file ]]; then
+      read_crash_log "$arg" "$arg"
     else
       while IFS= read -r line || [[ -n $line ]]; do
         collect "$line"
@@ -207,9 +296,8 @@ if ((frames_given)); then
   done
 else
   [[ -t 0 ]] && echo "$me: paste the crash log (or its frames), then Ctrl-D" >&2
-  while IFS= read -r line || [[ -n $line ]]; do
-    collect "$line"
-  done
+  cat >"$work/input" || fail 2 "cannot read standard input"
+  read_crash_log "$work/input" "on standard input"
 fi
 ((${#offsets[@]})) || {
   echo "$me: no frame of Holvane.dll in the input (see --help for the forms)" >&2
@@ -221,6 +309,14 @@ addresses=() problems=()
 for i in "${!offsets[@]}"; do
   offset=${offsets[i]:-0}
   addresses[i]="" problems[i]=""
+  if [[ -n ${malformed[i]} ]]; then
+    if [[ ${malformed[i]} == Holvane.dll+ ]]; then
+      problems[i]="malformed: no offset follows Holvane.dll+"
+    else
+      problems[i]="malformed: \"${malformed[i]#Holvane.dll+}\" is not a hexadecimal offset"
+    fi
+    continue
+  fi
   if ((${#offset} > 8)) || ((16#$offset >= image_size)); then
     problems[i]=$(printf 'outside Holvane.dll: its image is 0x%x bytes' "$image_size")
     continue
@@ -280,9 +376,13 @@ fi
 status=0
 for i in "${!offsets[@]}"; do
   offset=${offsets[i]:-0}
-  echo "Holvane.dll+0x${offset,,}"
+  if [[ -n ${malformed[i]} ]]; then
+    printf '%s\n' "$(shown "${malformed[i]}")"
+  else
+    echo "Holvane.dll+0x${offset,,}"
+  fi
   if [[ -n ${problems[i]} ]]; then
-    echo "  ${problems[i]}"
+    echo "  $(shown "${problems[i]}")"
     status=1
     continue
   fi
@@ -303,11 +403,12 @@ for i in "${!offsets[@]}"; do
       place="at $place"
     fi
     if ((j + 2 < ${#pairs[@]})); then
-      echo "  $name (inlined) $place"
+      echo "  $(shown "$name") (inlined) $(shown "$place")"
     else
-      printf '  %s+0x%x %s\n' "$symbol" $((address - start)) "$place"
+      printf '  %s+0x%x %s\n' "$(shown "$symbol")" $((address - start)) "$(shown "$place")"
     fi
   done
-  ((${#pairs[@]} >= 2)) || printf '  %s+0x%x (no source line)\n' "$symbol" $((address - start))
+  ((${#pairs[@]} >= 2)) ||
+    printf '  %s+0x%x (no source line)\n' "$(shown "$symbol")" $((address - start))
 done
 exit "$status"

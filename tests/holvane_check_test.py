@@ -405,10 +405,22 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 os.kill(pid, signal.SIGKILL)
                 os.waitpid(pid, 0)
             os.close(terminal)
+        # What the player sees: Wine's console is 80 columns wide and wraps a longer line (a
+        # path, which the check keeps whole to be copied) onto the rows below it.
+        columns = 80
         text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
-        self.assertIn("Every entry is used as written.", text)
-        # The console shows the path's letters, whatever its code page.
-        self.assertIn("\\Mod Organizer 2 José\\", text)
+        lines = []
+        for row in re.split(r"\r*\n", text):
+            if lines and len(lines[-1][-1]) >= columns:
+                lines[-1].append(row)
+            else:
+                lines.append([row])
+        lines = ["".join(wrapped) for wrapped in lines]
+        self.assertIn("Every entry is used as written.", normalized(" ".join(lines)), text)
+        # The console shows the path's letters, whatever its code page, in full.
+        ini, plugin = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
+        self.assertIn(["Settings check of", f"  {ini}", "as the plugin reads it at a save load:",
+                       f"  {plugin}"], [lines[i:i + 4] for i in range(len(lines))], text)
 
 
 if __name__ == "__main__":

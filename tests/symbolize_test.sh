@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/symbolize.sh on the packed archives: offsets a few bytes into known functions name that
-# function and a line inside it; every way a crash log writes a frame; the symbols of another
-# build refused; the archive of the player's build found among others.
+# function and a line inside it; every way a crash log writes a frame, and malformed ones; the
+# symbols of another build refused; the archive of the player's build found among others, by what
+# it holds; names that look like options or offsets; an archive's text never reaching the terminal
+# as it is.
 #   tests/symbolize_test.sh SYMBOLIZE MOD_ARCHIVE SYMBOLS_ARCHIVE SOURCE_FOLDER WORK_FOLDER
 set -uo pipefail
 symbolize=$1 mod_archive=$2 symbols_archive=$3 source=$4 work=$5
@@ -19,13 +21,19 @@ unzip -q "$mod_archive" SFSE/Plugins/Holvane.dll -d "$work/player"
 dll=$work/player/SFSE/Plugins/Holvane.dll
 symbols=$work/releases/2.5/Holvane-2.5-symbols.zip
 cp "$symbols_archive" "$symbols"
+cp "$mod_archive" "$work/releases/2.5/Holvane-2.5.zip"  # a release folder holds both
 unzip -q "$symbols" Holvane.dll.debug -d "$work"
 
-# run ARGS...: the command's standard output, error and exit status in $out, $err, $status.
+# run ARGS...: the command's standard output, error and exit status in $out, $err, $status; it
+# runs in the folder $in. Nothing it prints holds a control character but the line ends.
+in=$work
 run() {
-  out=$("$symbolize" "$@" 2>"$work/stderr")
+  out=$(cd "$in" && "$symbolize" "$@" 2>"$work/stderr")
   status=$?
   err=$(cat "$work/stderr")
+  if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]\|\xc2[\x80-\x9f]' <<<"$out$err"; then
+    fail "$*: prints control characters: $(LC_ALL=C cat -v <<<"$out$err")"
+  fi
 }
 expect_status() {  # what, expected status
   [[ $status == "$2" ]] || fail "$1: exit status $status, not $2; stderr: $err; stdout: $out"
@@ -109,6 +117,8 @@ forms=(  # text | the frames found in it
   "0x$x 0x$y, $y|$x $y $y"
   "	[ 1] 0x7FFC1234$X     Holvane.dll+$X	mov eax, [rcx]|$x"
   "Starfield.exe+0x1a1b8f4 Holvane.dll+0x$x Holvane.dll+0x$y|$x $y"
+  "it crashed at Holvane.dll+0x$x.|$x"
+  "[Holvane.dll+0x$x], (Holvane.dll+$Y); \"Holvane.dll+$y\"|$x $y $y"
   "MyHolvane.dll+0x$x Starfield.exe+0x$x|"
 )
 for form in "${forms[@]}"; do
@@ -136,6 +146,48 @@ printf '%s' "$block" >"$work/crash log.txt"
 run --symbols "$symbols" --dll "$dll" "$work/crash log.txt"
 [[ $out == "$one_by_one" ]] || fail "the crash log file gives: $out"
 
+# The same crash log as Notepad saves it, beginning with a bare offset (right after the BOM).
+run --symbols "$symbols" --dll "$dll" "Holvane.dll+0x$y" "Holvane.dll+0x$x" "Holvane.dll+0x$y" \
+  "Holvane.dll+0x$x" "Holvane.dll+0x$y"
+one_by_one=$out
+encodings=(  # as Notepad names it | the bytes before the text | the text's encoding
+  "UTF-8|\xef\xbb\xbf|UTF-8"
+  "Unicode|\xff\xfe|UTF-16LE"
+)
+for case in "${encodings[@]}"; do
+  IFS='|' read -r name bom encoding <<<"$case"
+  { printf '%b' "$bom"; printf '%s' "$Y"$'\r\n'"$block" | iconv -f UTF-8 -t "$encoding"; } >"$work/saved.txt"
+  run --symbols "$symbols" --dll "$dll" "$work/saved.txt"
+  [[ $status == 0 && $out == "$one_by_one" ]] || fail "a crash log saved as $name: $status $out $err"
+  run --symbols "$symbols" --dll "$dll" <"$work/saved.txt"
+  [[ $status == 0 && $out == "$one_by_one" ]] || fail "$name on standard input: $status $out $err"
+done
+
+# What an argument is: a file when one has that name, but bare offsets stay offsets; a name
+# after -- is never an option.
+mkdir -p "$work/cwd"
+for name in "$x" "-crash.log" "crash log.txt"; do
+  echo "Holvane.dll+0x$y" >"$work/cwd/$name"
+done
+arguments=(  # arguments (| between) | the frames found | what standard error says
+  "$x|$x|$x is read as an offset; for the file of that name give ./$x"
+  "./$x|$y|"
+  "crash log.txt|Holvane.dll+0x$x|$y $x|"
+  "--|-crash.log|$x|$y $x|"
+)
+in=$work/cwd
+for case in "${arguments[@]}"; do
+  says=${case##*|} rest=${case%|*}
+  expected=${rest##*|}
+  IFS='|' read -r -a arguments <<<"${rest%|*}"
+  run --symbols "$symbols" --dll "$dll" "${arguments[@]}"
+  found=$(grep -oE '^Holvane\.dll\+0x[0-9a-f]+$' <<<"$out" | sed 's/^Holvane.dll+0x//' | paste -sd ' ')
+  [[ $status == 0 && $found == "$expected" ]] ||
+    fail "${arguments[*]}: frames '$found', not '$expected' (exit $status, $err)"
+  [[ $err == *"$says"* ]] || fail "${arguments[*]}: says '$err', not '$says'"
+done
+in=$work
+
 # ---- Which build: the player's DLL or its checksum against the symbols' -----------------------
 cp "$dll" "$work/other.dll"  # another build: one byte of SFSEPlugin_Load differs
 read -r text_start text_at < <(x86_64-w64-mingw32-objdump -h "$dll" | awk '$2 == ".text" {print $4, $6}')
@@ -146,18 +198,34 @@ other_sha=$(sha256sum "$work/other.dll" | cut -c1-64)
 sha=$(sha256sum "$dll" | cut -c1-64)
 spaced=$(sed -E 's/(..)/\1 /g' <<<"${sha^^}")  # as certutil prints it
 
-accepted=(  # the player's build | symbols
-  "--dll|$dll|$symbols"
-  "--sha256|${sha^^}|$symbols"
-  "--sha256|$spaced|$symbols"
-  "--dll|$dll|$work/releases"
+# Archives as a maintainer's folders hold them: a second download renamed by the browser beside
+# the mod archive and a file that is no zip; names that unzip and find would take for options; one
+# unpacked below a folder.
+mkdir -p "$work/downloads" "$work/odd names/-x" "$work/unpacked releases/2.5"
+cp "$symbols" "$work/downloads/Holvane-2.5-symbols (1).zip"
+cp "$mod_archive" "$work/downloads/Holvane-2.5.zip"
+echo "not a zip" >"$work/downloads/notes.zip"
+cp "$symbols" "$work/odd names/-x.zip"
+cp "$symbols" "$work/odd names/-x/Holvane-2.5-symbols.zip"
+unzip -q "$symbols" -d "$work/unpacked releases/2.5"
+
+accepted=(  # the player's build | symbols | the archive taken | the folder it runs in
+  "--dll|$dll|$symbols|$symbols|$work"
+  "--sha256|${sha^^}|$symbols|$symbols|$work"
+  "--sha256|$spaced|$symbols|$symbols|$work"
+  "--dll|$dll|$work/releases|$symbols|$work"
+  "--dll|$dll|$work/downloads|$work/downloads/Holvane-2.5-symbols (1).zip|$work"
+  "--dll|$dll|-x.zip|./-x.zip|$work/odd names"
+  "--dll|$dll|-x|./-x/Holvane-2.5-symbols.zip|$work/odd names"
+  "--dll|$dll|$work/unpacked releases|$work/unpacked releases/2.5|$work"
 )
 for case in "${accepted[@]}"; do
-  IFS='|' read -r option value where <<<"$case"
+  IFS='|' read -r option value where taken in <<<"$case"
   run --symbols "$where" "$option" "$value" "Holvane.dll+0x$x"
   expect_status "$option $value with $where" 0
-  [[ $out == "symbols: $symbols (Holvane "* ]] || fail "$option $value: the symbols taken: $out"
+  [[ $out == "symbols: $taken (Holvane "* ]] || fail "$option $value with $where: the symbols taken: $out"
 done
+in=$work
 run --symbols "$symbols" --unchecked "Holvane.dll+0x$x"
 expect_status --unchecked 0
 [[ $err == *"not checked against the player's DLL"* ]] || fail "--unchecked warns nothing: $err"
@@ -177,6 +245,7 @@ refused=(  # identity | symbols | what the refusal says
   "--dll|$work/other.dll|$symbols|holds the symbols of another build"
   "--sha256|$other_sha|$symbols|the player's DLL has SHA-256                 $other_sha"
   "--dll|$work/other.dll|$work/releases|none of the 1 symbols archives"
+  "--dll|$work/other.dll|$work/downloads|none of the 1 symbols archives"
 )
 for case in "${refused[@]}"; do
   IFS='|' read -r option value where says <<<"$case"
@@ -189,18 +258,39 @@ done
 # ---- What cannot be named, and commands that cannot run ---------------------------------------
 rdata=$(x86_64-w64-mingw32-objdump -h "$work/Holvane.dll.debug" | awk '$2 == ".rdata" {print $4}')
 rdata=$(printf '%x' $((16#$rdata - base + 0x10)))
-unnamed=(  # frame | what is said
+unnamed=(  # frame | what is said | the frame as shown, where not as given
   "Holvane.dll+0x7fffff|outside Holvane.dll: its image is 0x"
   "Holvane.dll+0x$rdata|not code: the offset lies in .rdata"
   "Holvane.dll+0x10|not code: the offset lies in no section"
+  "Holvane.dll+0xZZZ|malformed: \"0xZZZ\" is not a hexadecimal offset"
+  "Holvane.dll+0x|malformed: \"0x\" is not a hexadecimal offset"
+  "Holvane.dll+0x-5|malformed: \"0x-5\" is not a hexadecimal offset"
+  "Holvane.dll+ (SFSEPlugin_Load)|malformed: no offset follows Holvane.dll+|Holvane.dll+"
+  "holvane.DLL+0x"$'\e]0;pwned\a'"|malformed: \"0x?\" is not a hexadecimal offset|Holvane.dll+0x?"
 )
 for case in "${unnamed[@]}"; do
-  frame=${case%%|*} says=${case#*|}
+  IFS='|' read -r frame says shown <<<"$case"
   run --symbols "$symbols" --dll "$dll" "Holvane.dll+0x$x" "$frame"
   expect_status "$frame" 1
-  [[ $out == *$'\n'"  $says"* ]] || fail "$frame: says '$out'"
+  [[ $out == *$'\n'"${shown:-$frame}"$'\n'"  $says"* ]] || fail "$frame: says '$out'"
   [[ $out == *"SFSEPlugin_Load+0x5 at "* ]] || fail "$frame: the good frame beside it is lost: $out"
+  [[ $out != *$'\n'"Holvane.dll+0x0"$'\n'* ]] || fail "$frame: answered as +0x0: $out"
 done
+
+# An archive whose name, build.txt and function names hold escape sequences (a window title, a
+# colour, a C1 control): each is shown with "?" for its control characters.
+hostile="$work/hostile"$'\e[2J'
+mkdir -p "$hostile"
+unzip -q "$symbols" Holvane.dll.sha256 -d "$hostile"
+printf 'Holvane 2.5\e]0;pwned\a\nsource commit \e[31mabc\xc2\x9b2J\n' >"$hostile/build.txt"
+x86_64-w64-mingw32-objcopy --redefine-sym "SFSEPlugin_Load=SFSEPlugin_Load"$'\e]0;pwned\a' \
+  "$work/Holvane.dll.debug" "$hostile/Holvane.dll.debug"
+run --symbols "$hostile" --dll "$dll" "Holvane.dll+0x$x"
+expect_status "the hostile archive" 0
+[[ $out == "symbols: $work/hostile?[2J (Holvane 2.5?]0;pwned?, source commit ?[31mabc?2J)"$'\n'* ]] ||
+  fail "the hostile archive is shown as: $(LC_ALL=C cat -v <<<"$out")"
+[[ $out == *$'\n'"  SFSEPlugin_Load?]0;pwned?+0x5 at SFSEPlugin/Main.cpp:"* ]] ||
+  fail "the hostile function name is shown as: $(LC_ALL=C cat -v <<<"$out")"
 
 errors=(  # arguments (| between) | what is said
   "Holvane.dll+0x$x|which build crashed?"
@@ -210,9 +300,13 @@ errors=(  # arguments (| between) | what is said
   "--dll|$work/missing.dll|cannot read the player's DLL"
   "--dll|$dll|--symbols|$source/README.md|cannot read $source/README.md"
   "--dll|$dll|--symbols|$work/none|no symbols at"
+  "--dll|$dll|--symbols|$symbols|$work/missing crash.log|cannot read the crash log $work/missing crash.log: there is no such file"
+  "--dll|$dll|--symbols|$symbols|Holvane.dll+0x$x|$work/cwd|$work/cwd is a folder, not a crash log"
+  "--dll|$dll|--symbols|$symbols|$work/bad unicode.log|cannot read the crash log $work/bad unicode.log: iconv"
   "--unchecked|--symbols|$work/releases|takes one symbols archive"
   "--frobnicate|unknown option"
 )
+printf '\xff\xfeA' >"$work/bad unicode.log"  # UTF-16 cut in the middle of a letter
 for case in "${errors[@]}"; do
   IFS='|' read -r -a arguments <<<"${case%|*}"
   says=${case##*|}
