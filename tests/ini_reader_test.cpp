@@ -166,7 +166,7 @@ TEST_P(IniReader, AnswersAsTheTableSays) {
                                  static_cast<DWORD>(buffer.size()), file.string().c_str());
     const std::string text(buffer.data());
     std::error_code ignored;
-    test::fs::remove_all(folder, ignored);
+    sim::platform::RemoveTree(folder, ignored);
 
     EXPECT_EQ(text, c.expected);
     EXPECT_EQ(length, c.expected.size());
