@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ using sim::platform::Utf8Path;
 using test::LinkKind;
 
 // A folder of the test's own below the folder for temporary files, with a scratch folder laid out
-// as holvane-run's is, and, beside it, a folder and a file that links may point to.
+// as holvane-run's is, and, beside it, folders and a file that links may point to.
 class Stage {
   public:
     Stage() {
@@ -38,6 +39,7 @@ class Stage {
         test::WriteFile(Folder() / "keep.txt", "keep");
         test::WriteFile(Folder() / "inner" / "deep.txt", "deep");
         test::WriteFile(File(), "file");
+        test::fs::create_directories(EmptyFolder());
     }
     ~Stage() {
 #if defined(_WIN32)
@@ -63,17 +65,21 @@ class Stage {
     test::fs::path File() const {
         return root_ / "outside.txt";
     }
+    test::fs::path EmptyFolder() const {
+        return root_ / "empty";
+    }
 
     // A Unix link the stage removes from the Linux side at its end.
     void LeaveToLinux(const test::fs::path& link) {
         unixLinks_.push_back(link);
     }
 
-    // The folder and the file beside the scratch folder hold what they held.
+    // The folders and the file beside the scratch folder are there and hold what they held.
     void ExpectOutsideUntouched() const {
         EXPECT_EQ(test::ReadFile(Folder() / "keep.txt"), "keep");
         EXPECT_EQ(test::ReadFile(Folder() / "inner" / "deep.txt"), "deep");
         EXPECT_EQ(test::ReadFile(File()), "file");
+        EXPECT_TRUE(test::fs::is_directory(EmptyFolder()));
     }
 
   private:
@@ -83,7 +89,8 @@ class Stage {
 
 // ---- Links ----------------------------------------------------------------------------------
 
-enum class Target { kFolder, kFile, kNothing };
+// An empty folder is what a call that follows a link while removing a folder removes.
+enum class Target { kFolder, kEmptyFolder, kFile, kNothing };
 enum class Place {
     kInside,                // two folders down in the scratch folder
     kIsTheFolder,           // the folder given is the link
@@ -107,9 +114,14 @@ const LinkCase kLinkCases[] = {
     {"Junction", LinkKind::kJunction, Target::kFolder, Place::kInside},
     {"FolderIsAJunction", LinkKind::kJunction, Target::kFolder, Place::kIsTheFolder},
     {"UnixLinkUnderWineToAFolder", LinkKind::kUnixLink, Target::kFolder, Place::kInside},
+    {"UnixLinkUnderWineToAnEmptyFolder", LinkKind::kUnixLink, Target::kEmptyFolder, Place::kInside},
     {"UnixLinkUnderWineToAFile", LinkKind::kUnixLink, Target::kFile, Place::kInside},
     {"FolderIsAUnixLinkUnderWine", LinkKind::kUnixLink, Target::kFolder, Place::kIsTheFolder},
 };
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RemoveTreeLink : public testing::TestWithParam<LinkCase> {};
 
@@ -119,9 +131,10 @@ class RemoveTreeLink : public testing::TestWithParam<LinkCase> {};
 TEST_P(RemoveTreeLink, GoesAsALinkAndWhatItPointsToStays) {
     const LinkCase& c = GetParam();
     Stage stage;
-    const test::fs::path target = c.target == Target::kFolder ? stage.Folder()
-                                  : c.target == Target::kFile ? stage.File()
-                                                              : stage.Root() / "nowhere";
+    const test::fs::path target = c.target == Target::kFolder        ? stage.Folder()
+                                  : c.target == Target::kEmptyFolder ? stage.EmptyFolder()
+                                  : c.target == Target::kFile        ? stage.File()
+                                                                     : stage.Root() / "nowhere";
     const test::fs::path link = c.place == Place::kInside
                                     ? stage.Scratch() / "Game" / "Data" / "linked"
                                     : stage.Root() / "linked scratch";
@@ -224,6 +237,10 @@ const ContentCase kContentCases[] = {
     {"NothingThere", [](const test::fs::path& root) { return root / "missing"; }},
     {"NothingAboveIt", [](const test::fs::path& root) { return root / "missing" / "below"; }},
 };
+
+void PrintTo(const ContentCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RemoveTreeContents : public testing::TestWithParam<ContentCase> {};
 
