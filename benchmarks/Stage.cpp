@@ -10,6 +10,7 @@
 
 #include "Floors.h"
 #include "PlatformControl.h"
+#include "RemoveTree.h"
 #include "host/HostGame.h"
 
 namespace bench {
@@ -54,7 +55,7 @@ fs::path ScratchRoot() {
         if (name.starts_with(prefix) &&
             kill(static_cast<pid_t>(std::atol(name.c_str() + prefix.size())), 0) != 0 &&
             errno == ESRCH) {
-            fs::remove_all(entry.path(), error);
+            sim::platform::RemoveTree(entry.path(), error);
         }
     }
     return base / (prefix + std::to_string(getpid()));
@@ -99,13 +100,16 @@ Stage::~Stage() {
         fs::current_path(previousFolder_, ignored);
     }
     if (!root_.empty()) {
-        fs::remove_all(root_, ignored);
+        sim::platform::RemoveTree(root_, ignored);
     }
 }
 
 bool Stage::Open(std::string* error) {
     root_ = ScratchRoot();
-    fs::remove_all(root_);
+    if (std::error_code removal; !sim::platform::RemoveTree(root_, removal)) {
+        *error = "cannot remove " + root_.string() + ": " + removal.message();
+        return false;
+    }
     fs::create_directories(root_ / "Documents");
     fs::create_directories(NoSettingsFolder(root_) / "Data" / "SFSE" / "Plugins");
     if (!WriteSettings(SettingsFolder(root_, false), false, error) ||

@@ -23,6 +23,7 @@
 
 #include "IniReader.h"
 #include "PlatformControl.h"
+#include "RemoveTree.h"
 #include "ScriptExtender.h"
 #include "SimGame.h"
 #include "TimeRule.h"
@@ -264,7 +265,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     fs::current_path(h.root / "Game");
     std::atexit([] {
         std::error_code ignored;
-        fs::remove_all(harness->root, ignored);
+        sim::platform::RemoveTree(harness->root, ignored);
     });
 
     // The plugin copies every log line to standard output; the harness reads them there and

@@ -235,7 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        [](test::Session& session) {
                                            test::WriteFile(session.IniPath() / "Holvane.ini", kIni);
                                            return std::shared_ptr<void>(nullptr, [&session](void*) {
-                                               test::fs::remove_all(session.IniPath());
+                                               std::error_code ignored;
+                                               sim::platform::RemoveTree(session.IniPath(),
+                                                                         ignored);
                                                session.WriteIni(kIni);
                                            });
                                        }}),

@@ -194,7 +194,7 @@ TEST_P(IniReader, AnswersAsTheTableSays) {
         EXPECT_EQ(std::string(buffer.data()), expected) << key;
     }
     std::error_code ignored;
-    test::fs::remove_all(folder, ignored);
+    sim::platform::RemoveTree(folder, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniReader, testing::ValuesIn(Cases()),

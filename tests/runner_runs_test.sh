@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # holvane-run as separate processes: two sessions at once, each with its own ini steps, and what
 # they leave behind (nothing); then a folder with a blank and letters outside ASCII (and outside
-# the ANSI code page) for every path on the command line, play and check.
-#   runner_runs_test.sh RUNNER PLUGIN WORK [EMULATOR]
+# the ANSI code page) for every path on the command line, play and check; then a link planted into
+# a run's scratch folder, which goes as a link while what it points to stays.
+#   runner_runs_test.sh RUNNER PLUGIN LINK_PLUGIN WORK [EMULATOR]
 set -euo pipefail
-runner=$1 plugin=$2 work=$3
-run=(${4:+"$4"} "$runner")
+runner=$1 plugin=$2 link_plugin=$3 work=$4
+run=(${5:+"$5"} "$runner")
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 fail() {
@@ -72,4 +73,30 @@ expected=$(printf '%s\n' "$name" game séance.scenario | LC_ALL=C sort | tr '\n'
 (cd "$place/game" && "${run[@]}" check --plugin "../$name") >"$work/d.out" 2>&1 ||
   fail "checking in $place/game: $(cat "$work/d.out")"
 grep -q "José Ω.game.Data.SFSE.Plugins.Holvane.ini" "$work/d.out" || fail "$(cat "$work/d.out")"
-echo "two sessions at once, no folder left, paths outside ASCII: ok"
+
+# The link plugin's load entry links a folder of this test's into the run's game folder. Under Wine
+# the link is a Unix one, which every Windows call follows: holvane-run leaves it, and says so.
+linked="$work/linked (folder)"
+mkdir -p "$linked/inner"
+echo keep >"$linked/inner/keep.txt"
+printf 'load\n' >"$work/link.scenario"
+folder_for_run=$linked
+[[ -z ${5:-} ]] || folder_for_run="Z:${linked//\//\\}"
+status=0
+HOLVANE_LINKED_FOLDER=$folder_for_run timeout 60 "${run[@]}" --json --plugin "$link_plugin" \
+  "$work/link.scenario" >"$work/e.out" 2>"$work/e.err" || status=$?
+[[ $status == 0 ]] || fail "the run with a link in its scratch folder exited with $status: $(cat "$work/e.out" "$work/e.err")"
+grep -q "link_plugin: linked the folder" "$work/e.err" || fail "no link planted: $(cat "$work/e.err")"
+[[ $(cat "$linked/inner/keep.txt" 2>/dev/null) == keep ]] ||
+  fail "removing the scratch folder removed what its link pointed to: $(ls -lR "$linked" 2>&1)"
+scratch=$(native "$(member "$(head -1 "$work/e.out")" scratchFolder)")
+if [[ -z ${5:-} ]]; then
+  [[ ! -e $scratch && ! -L $scratch ]] || fail "the run left its scratch folder $scratch: $(ls -lR "$scratch")"
+else
+  grep -q "^holvane-run: cannot remove the scratch folder .*: a link that the Windows calls can remove only by removing what it points to" "$work/e.err" ||
+    fail "the link left in the scratch folder is not said: $(cat "$work/e.err")"
+  left=$(cd "$scratch" && find . | LC_ALL=C sort | tr '\n' ' ')
+  [[ $left == ". ./Game ./Game/linked " ]] || fail "the scratch folder $scratch holds $left"
+  rm -r "$scratch"
+fi
+echo "two sessions at once, no folder left, paths outside ASCII, a link in the scratch folder: ok"

@@ -413,7 +413,7 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
     runner::RemoveScratchFolder(firstScratch);
     runner::RemoveScratchFolder(secondScratch);
 
-    // Not kept: gone at the end. (On Windows at the process's end: runner_folders_test.cmake.)
+    // Not kept: gone at the end. (On Windows at the process's end: runner_runs_test.sh.)
     const test::ToolRun third = test::RunTool({"--json", writes.string()}, session.Documents());
     const test::fs::path thirdScratch =
         sim::platform::Utf8Path(test::JsonLines(third.out).front().at("scratchFolder").text);

@@ -270,7 +270,8 @@ TEST(Settings, UnusableEntryTakesTheFallbackNotTheEarlierValue) {
 TEST(Settings, FileSystemErrorInTheExistenceTestCountsAsMissingFile) {
     test::Session session;
     const test::fs::path plugins = session.GameFolder() / "Data" / "SFSE" / "Plugins";
-    test::fs::remove_all(plugins);
+    std::error_code removal;
+    ASSERT_TRUE(sim::platform::RemoveTree(plugins, removal)) << removal.message();
     test::fs::create_directory_symlink("Plugins", plugins);
     std::error_code error;
     ASSERT_FALSE(test::fs::exists(session.IniPath(), error));

@@ -765,8 +765,9 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
             entries.push_back(Evaluate(i, run, model));
         }
     }
-    if (ownScratch) {
-        RemoveScratchFolder(scratch);
+    if (const std::string problem = ownScratch ? RemoveScratchFolder(scratch, errors.command) : "";
+        !problem.empty()) {
+        errors.Say(problem);
     }
     if (!ran) {
         errors.Say(why);

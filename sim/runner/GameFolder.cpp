@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlatformControl.h"
+#include "RemoveTree.h"
 #include "Utf8Path.h"
 
 #if defined(_WIN32)
@@ -23,9 +24,13 @@ std::string Problem(const std::string& what, const fs::path& path, const std::er
 }
 
 #if defined(_WIN32)
+struct Leftover {
+    fs::path folder;
+    std::string command;  // who says what is left
+};
 std::mutex leftoversMutex;
-std::vector<fs::path>& Leftovers() {
-    static std::vector<fs::path> folders;
+std::vector<Leftover>& Leftovers() {
+    static std::vector<Leftover> folders;
     return folders;
 }
 
@@ -34,9 +39,13 @@ void RemoveLeftovers() {
     // ones), so that Windows lets its folder go.
     _fcloseall();
     std::lock_guard lock(leftoversMutex);
-    for (const fs::path& folder : Leftovers()) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+    for (const Leftover& leftover : Leftovers()) {
+        std::error_code error;
+        if (!sim::platform::RemoveTree(leftover.folder, error)) {
+            std::fprintf(
+                stderr, "%s: %s\n", leftover.command.c_str(),
+                Problem("cannot remove the scratch folder", leftover.folder, error).c_str());
+        }
     }
 }
 
@@ -92,17 +101,21 @@ std::string MakeScratchFolder(std::string_view prefix, fs::path* folder) {
     return "cannot find a free name for a scratch folder in " + Utf8Text(temp);
 }
 
-void RemoveScratchFolder(const fs::path& folder) {
+std::string RemoveScratchFolder(const fs::path& folder, std::string_view command) {
     std::error_code error;
-    fs::remove_all(folder, error);
-#if defined(_WIN32)
-    if (fs::exists(folder, error)) {
-        std::lock_guard lock(leftoversMutex);
-        if (Leftovers().empty()) {
-            std::atexit(&RemoveLeftovers);
-        }
-        Leftovers().push_back(folder);
+    if (sim::platform::RemoveTree(folder, error)) {
+        return {};
     }
+#if defined(_WIN32)
+    std::lock_guard lock(leftoversMutex);
+    if (Leftovers().empty()) {
+        std::atexit(&RemoveLeftovers);
+    }
+    Leftovers().push_back({folder, std::string(command)});
+    return {};
+#else
+    (void)command;
+    return Problem("cannot remove the scratch folder", folder, error);
 #endif
 }
 

@@ -24,10 +24,12 @@ using sim::platform::Utf8Text;
 // Makes prefix-<unique> below the folder for temporary files. Empty on success, otherwise what
 // went wrong, naming the folder.
 std::string MakeScratchFolder(std::string_view prefix, fs::path* folder);
-// Removes a scratch folder. On Windows the plugin's log stays open until the process ends (its
-// stream belongs to the C runtime the host shares), so what cannot go now goes at the exit, once
-// every stream is closed.
-void RemoveScratchFolder(const fs::path& folder);
+// Removes a scratch folder; a link in it goes as a link, and what it points to stays
+// (sim/platform/RemoveTree.h). Empty when it is gone, otherwise what is left and why, naming the
+// folder. On Windows the plugin's log stays open until the process ends (its stream belongs to the
+// C runtime the host shares), so what cannot go now is tried again at the exit, once every stream
+// is closed; what is left then, command says on standard error, and the result here is empty.
+std::string RemoveScratchFolder(const fs::path& folder, std::string_view command = "holvane-run");
 
 // While entered, the game folder is the current folder, as it is the game's, so the plugin finds
 // its settings at .\Data\SFSE\Plugins\Holvane.ini, and the Documents folder is the one the plugin

@@ -407,13 +407,16 @@ void PrintEnd(std::FILE* out, const PlayOptions& options, const Session& session
     }
 }
 
-// Removes the run's scratch folder at the end, unless it is to be kept.
+// Removes the run's scratch folder at the end, unless it is to be kept; says what is left.
 struct ScratchFolder {
+    const Errors& errors;
     fs::path path;
     bool keep = false;
     ~ScratchFolder() {
         if (!path.empty() && !keep) {
-            RemoveScratchFolder(path);
+            if (const std::string problem = RemoveScratchFolder(path); !problem.empty()) {
+                errors.Say(problem);
+            }
         }
     }
 };
@@ -462,7 +465,7 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
 
-    ScratchFolder scratch;
+    ScratchFolder scratch{errors, {}, false};
     if (const std::string problem = MakeScratchFolder("holvane-run", &scratch.path);
         !problem.empty()) {
         errors.Say(problem);

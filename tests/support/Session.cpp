@@ -104,7 +104,7 @@ Session::~Session() {
     // C runtime's streams (the plugin shares the host's) and let the folder go with the rest.
     _fcloseall();
 #endif
-    fs::remove_all(root_, ignored);
+    sim::platform::RemoveTree(root_, ignored);
 }
 
 bool Session::Load() {

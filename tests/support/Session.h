@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PlatformControl.h"
+#include "RemoveTree.h"
 #include "ScriptExtender.h"
 #include "SimGame.h"
 #include "StdoutCapture.h"

@@ -1,0 +1,246 @@
+#include "RemoveTree.h"
+
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+namespace sim::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LinkLeftCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "remove-tree"; }
+    std::string message(int) const override {
+        return "a link that the Windows calls can remove only by removing what it points to (a "
+               "Unix symbolic link seen through Wine) is left in place, with the folders that "
+               "hold it";
+    }
+};
+
+// Removes what it can and keeps the first reason something stayed.
+struct Removal {
+    std::error_code first;
+    void Fail(const std::error_code& error) {
+        if (!first) {
+            first = error;
+        }
+    }
+};
+
+#if defined(_WIN32)
+
+std::error_code LastError() {
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+bool NothingThere(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Where an entry really is, in the system's own spelling: a link that Wine does not show as one
+// opens as what it points to, so its final path is elsewhere.
+bool FinalPath(const std::wstring& path, std::wstring* final, Removal& removal) {
+    HANDLE const file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        removal.Fail(LastError());
+        return false;
+    }
+    constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_NT;
+    std::wstring text(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, text.data(), MAX_PATH, kFlags);
+    if (length >= MAX_PATH) {
+        text.resize(length);
+        length = GetFinalPathNameByHandleW(file, text.data(), length, kFlags);
+    }
+    const std::error_code error = length == 0 ? LastError() : std::error_code();
+    CloseHandle(file);
+    if (error) {
+        removal.Fail(error);
+        return false;
+    }
+    text.resize(length);
+    *final = text;
+    return true;
+}
+
+std::wstring Below(const std::wstring& folder, const std::wstring& name) {
+    return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// An entry as its folder's listing shows it, and where it stands if it is no link.
+struct Entry {
+    std::wstring path;
+    DWORD attributes;
+    DWORD reparseTag;   // set with FILE_ATTRIBUTE_REPARSE_POINT
+    std::wstring spot;  // final path of its folder, and its name
+};
+
+void Remove(const Entry& entry, Removal& removal);
+
+void RemoveLink(const Entry& entry, Removal& removal) {
+    // A real reparse point has a tag, and these two calls remove the link itself. Wine's
+    // pretended one (a Unix symbolic link, a mount point) has none: each call would follow it.
+    if (entry.reparseTag == 0) {
+        removal.Fail(LinkLeftError());
+        return;
+    }
+    const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!(folder ? RemoveDirectoryW(entry.path.c_str()) : DeleteFileW(entry.path.c_str()))) {
+        removal.Fail(LastError());
+    }
+}
+
+void RemoveFolderContents(const std::wstring& folder, const std::wstring& final, Removal& removal) {
+    std::vector<Entry> entries;
+    WIN32_FIND_DATAW found{};
+    HANDLE const search = FindFirstFileW(Below(folder, L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        removal.Fail(LastError());
+        return;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            entries.push_back({Below(folder, name), found.dwFileAttributes, found.dwReserved0,
+                               Below(final, name)});
+        }
+    } while (FindNextFileW(search, &found));
+    const DWORD ended = GetLastError();
+    FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES) {
+        removal.Fail({static_cast<int>(ended), std::system_category()});
+    }
+    for (const Entry& entry : entries) {
+        Remove(entry, removal);
+    }
+}
+
+void Remove(const Entry& entry, Removal& removal) {
+    if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        RemoveLink(entry, removal);
+        return;
+    }
+    // What cannot be shown to stand where it is listed stays: it may be a link.
+    std::wstring final;
+    if (!FinalPath(entry.path, &final, removal)) {
+        return;
+    }
+    if (!SameText(final, entry.spot)) {
+        removal.Fail(LinkLeftError());
+        return;
+    }
+    if ((entry.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetFileAttributesW(entry.path.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        RemoveFolderContents(entry.path, final, removal);
+        if (!RemoveDirectoryW(entry.path.c_str())) {
+            removal.Fail(LastError());
+        }
+    } else if (!DeleteFileW(entry.path.c_str())) {
+        removal.Fail(LastError());
+    }
+}
+
+void RemoveTop(const fs::path& path, Removal& removal) {
+    const std::wstring name = path.filename().wstring();
+    if (name.empty() || name.find_first_of(L"*?") != std::wstring::npos) {
+        removal.Fail(std::make_error_code(std::errc::invalid_argument));
+        return;
+    }
+    // Its own directory entry, as a listing of its folder shows it, reparse tag and all.
+    WIN32_FIND_DATAW found{};
+    HANDLE const search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (const DWORD why = GetLastError(); !NothingThere(why)) {
+            removal.Fail({static_cast<int>(why), std::system_category()});
+        }
+        return;
+    }
+    FindClose(search);
+    std::wstring parent;
+    if (!FinalPath(path.parent_path().wstring(), &parent, removal)) {
+        return;
+    }
+    Remove({path.wstring(), found.dwFileAttributes, found.dwReserved0, Below(parent, name)},
+           removal);
+}
+
+#else
+
+void Remove(const fs::path& path, Removal& removal) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+        return;
+    }
+    if (error) {
+        removal.Fail(error);
+        return;
+    }
+    if (status.type() == fs::file_type::directory) {
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator entry(path, error), end; !error && entry != end;
+             entry.increment(error)) {
+            entries.push_back(entry->path());
+        }
+        if (error) {
+            removal.Fail(error);
+        }
+        for (const fs::path& entry : entries) {
+            Remove(entry, removal);
+        }
+    }
+    // A symbolic link is unlinked: what it points to stays.
+    fs::remove(path, error);
+    if (error) {
+        removal.Fail(error);
+    }
+}
+
+void RemoveTop(const fs::path& path, Removal& removal) {
+    Remove(path, removal);
+}
+
+#endif
+
+}  // namespace
+
+std::error_code LinkLeftError() {
+    static const LinkLeftCategory category;
+    return {1, category};
+}
+
+bool RemoveTree(const fs::path& folder, std::error_code& error) {
+    Removal removal;
+    if (folder.empty()) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    // Without a trailing separator or dot: "link/" names what the link points to.
+    fs::path path = fs::absolute(folder, error).lexically_normal();
+    if (error) {
+        return false;
+    }
+    if (!path.has_filename()) {
+        path = path.parent_path();
+    }
+    RemoveTop(path, removal);
+    error = removal.first;
+    return !error;
+}
+
+}  // namespace sim::platform

@@ -1,0 +1,290 @@
+// Removing a folder the project made (sim/platform/RemoveTree.h): everything below it goes, a link
+// goes as a link, and what a link points to stays as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Links.h"
+#include "RemoveTree.h"
+#include "Session.h"
+#include "Utf8Path.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+namespace {
+
+using sim::platform::RemoveTree;
+using sim::platform::Utf8Path;
+using test::LinkKind;
+
+// A folder of the test's own below the folder for temporary files, with a scratch folder laid out
+// as holvane-run's is, and, beside it, folders and a file that links may point to.
+class Stage {
+  public:
+    Stage() {
+        std::random_device random;
+        root_ = test::fs::temp_directory_path() /
+                ("holvane-remove-" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+                 std::to_string(random()));
+        test::WriteFile(Scratch() / "Documents" / "My Games" / "log.txt", "log");
+        test::WriteFile(Scratch() / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini", "ini");
+        test::WriteFile(Folder() / "keep.txt", "keep");
+        test::WriteFile(Folder() / "inner" / "deep.txt", "deep");
+        test::WriteFile(File(), "file");
+        test::fs::create_directories(EmptyFolder());
+    }
+    ~Stage() {
+#if defined(_WIN32)
+        for (const test::fs::path& link : unixLinks_) {
+            test::RemoveUnixLink(link);
+        }
+#endif
+        std::error_code error;
+        EXPECT_TRUE(RemoveTree(root_, error)) << error.message();
+    }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    const test::fs::path& Root() const {
+        return root_;
+    }
+    test::fs::path Scratch() const {
+        return root_ / "scratch";
+    }
+    test::fs::path Folder() const {
+        return root_ / "outside";
+    }
+    test::fs::path File() const {
+        return root_ / "outside.txt";
+    }
+    test::fs::path EmptyFolder() const {
+        return root_ / "empty";
+    }
+
+    // A Unix link the stage removes from the Linux side at its end.
+    void LeaveToLinux(const test::fs::path& link) {
+        unixLinks_.push_back(link);
+    }
+
+    // The folders and the file beside the scratch folder are there and hold what they held.
+    void ExpectOutsideUntouched() const {
+        EXPECT_EQ(test::ReadFile(Folder() / "keep.txt"), "keep");
+        EXPECT_EQ(test::ReadFile(Folder() / "inner" / "deep.txt"), "deep");
+        EXPECT_EQ(test::ReadFile(File()), "file");
+        EXPECT_TRUE(test::fs::is_directory(EmptyFolder()));
+    }
+
+  private:
+    test::fs::path root_;
+    std::vector<test::fs::path> unixLinks_;
+};
+
+// ---- Links ----------------------------------------------------------------------------------
+
+// An empty folder is what a call that follows a link while removing a folder removes.
+enum class Target { kFolder, kEmptyFolder, kFile, kNothing };
+enum class Place {
+    kInside,                // two folders down in the scratch folder
+    kIsTheFolder,           // the folder given is the link
+    kIsTheFolderWithSlash,  // ... named with a trailing separator
+};
+
+struct LinkCase {
+    const char* name;
+    LinkKind kind;
+    Target target;
+    Place place;
+};
+
+const LinkCase kLinkCases[] = {
+    {"SymbolicLinkToAFolder", LinkKind::kSymbolicLink, Target::kFolder, Place::kInside},
+    {"SymbolicLinkToAFile", LinkKind::kSymbolicLink, Target::kFile, Place::kInside},
+    {"SymbolicLinkToNothing", LinkKind::kSymbolicLink, Target::kNothing, Place::kInside},
+    {"FolderIsASymbolicLink", LinkKind::kSymbolicLink, Target::kFolder, Place::kIsTheFolder},
+    {"FolderWithSlashIsASymbolicLink", LinkKind::kSymbolicLink, Target::kFolder,
+     Place::kIsTheFolderWithSlash},
+    {"Junction", LinkKind::kJunction, Target::kFolder, Place::kInside},
+    {"FolderIsAJunction", LinkKind::kJunction, Target::kFolder, Place::kIsTheFolder},
+    {"UnixLinkUnderWineToAFolder", LinkKind::kUnixLink, Target::kFolder, Place::kInside},
+    {"UnixLinkUnderWineToAnEmptyFolder", LinkKind::kUnixLink, Target::kEmptyFolder, Place::kInside},
+    {"UnixLinkUnderWineToAFile", LinkKind::kUnixLink, Target::kFile, Place::kInside},
+    {"FolderIsAUnixLinkUnderWine", LinkKind::kUnixLink, Target::kFolder, Place::kIsTheFolder},
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RemoveTreeLink : public testing::TestWithParam<LinkCase> {};
+
+// A link goes as a link wherever the platform can remove one so; the Windows calls under Wine
+// cannot remove a Unix link without removing what it points to, so that link stays, and says so.
+// Either way nothing it points to is touched, and everything else goes.
+TEST_P(RemoveTreeLink, GoesAsALinkAndWhatItPointsToStays) {
+    const LinkCase& c = GetParam();
+    Stage stage;
+    const test::fs::path target = c.target == Target::kFolder        ? stage.Folder()
+                                  : c.target == Target::kEmptyFolder ? stage.EmptyFolder()
+                                  : c.target == Target::kFile        ? stage.File()
+                                                                     : stage.Root() / "nowhere";
+    const test::fs::path link = c.place == Place::kInside
+                                    ? stage.Scratch() / "Game" / "Data" / "linked"
+                                    : stage.Root() / "linked scratch";
+    if (const std::string reason = test::MakeLink(c.kind, target, link); !reason.empty()) {
+        GTEST_SKIP() << test::NameOf(c.kind) << " cannot be made here: " << reason;
+    }
+    if (c.kind == LinkKind::kUnixLink) {
+        stage.LeaveToLinux(link);
+    }
+    const test::fs::path given = c.place == Place::kInside                 ? stage.Scratch()
+                                 : c.place == Place::kIsTheFolderWithSlash ? link / ""
+                                                                           : link;
+
+    std::error_code error;
+    const bool removed = RemoveTree(given, error);
+
+    stage.ExpectOutsideUntouched();
+    EXPECT_FALSE(test::Exists(stage.Root() / "nowhere"));
+    if (c.kind != LinkKind::kUnixLink) {
+        EXPECT_TRUE(removed) << error.message();
+        EXPECT_FALSE(error) << error.message();
+        EXPECT_FALSE(test::Exists(link));
+        EXPECT_EQ(test::Exists(stage.Scratch()), c.place != Place::kInside);
+    } else {
+        EXPECT_FALSE(removed);
+        EXPECT_EQ(error, sim::platform::LinkLeftError()) << error.message();
+        EXPECT_TRUE(test::Exists(link));
+        if (c.place == Place::kInside) {
+            EXPECT_FALSE(test::Exists(stage.Scratch() / "Documents"));
+            EXPECT_FALSE(test::Exists(stage.Scratch() / "Game" / "Data" / "SFSE"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RemoveTreeLink, testing::ValuesIn(kLinkCases),
+                         [](const testing::TestParamInfo<LinkCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// ---- What goes ------------------------------------------------------------------------------
+
+struct ContentCase {
+    const char* name;
+    // Lays out what the case removes below root; the path to remove.
+    test::fs::path (*lay)(const test::fs::path& root);
+};
+
+// As a player's settings file may be, and as a copy of it stays. (Wine keeps the attribute on files
+// only.)
+void MakeReadOnly(const test::fs::path& path) {
+#if defined(_WIN32)
+    SetFileAttributesW(path.c_str(), GetFileAttributesW(path.c_str()) | FILE_ATTRIBUTE_READONLY);
+#else
+    test::fs::permissions(
+        path,
+        test::fs::perms::owner_write | test::fs::perms::group_write | test::fs::perms::others_write,
+        test::fs::perm_options::remove);
+#endif
+}
+
+const ContentCase kContentCases[] = {
+    {"FoldersBelowFolders",
+     [](const test::fs::path& root) {
+         test::WriteFile(root / "a" / "b" / "c" / "d.txt", "d");
+         test::WriteFile(root / "a" / "e.txt", "e");
+         test::fs::create_directories(root / "a" / "empty");
+         return root / "a";
+     }},
+    {"ReadOnlyFileInAReadOnlyFolder",
+     [](const test::fs::path& root) {
+         const test::fs::path plugins = root / "a" / "Plugins";
+         test::WriteFile(plugins / "Holvane.ini", "ini");
+         MakeReadOnly(plugins / "Holvane.ini");
+#if defined(_WIN32)
+         EXPECT_NE(GetFileAttributesW((plugins / "Holvane.ini").c_str()) & FILE_ATTRIBUTE_READONLY,
+                   0u);
+         // A read-only folder on Linux would keep its entries from anyone but root.
+         MakeReadOnly(plugins);
+#endif
+         return root / "a";
+     }},
+    {"NamesWithBlanksAndLettersOutsideAscii",
+     [](const test::fs::path& root) {
+         const test::fs::path folder = root / Utf8Path("Jos\xC3\xA9 \xCE\xA9 (1)");
+         test::WriteFile(folder / Utf8Path("s\xC3\xA9"
+                                           "ance.txt"),
+                         "x");
+         return folder;
+     }},
+    {"EmptyFolder",
+     [](const test::fs::path& root) {
+         test::fs::create_directories(root / "a");
+         return root / "a";
+     }},
+    {"AFile",
+     [](const test::fs::path& root) {
+         test::WriteFile(root / "a.txt", "a");
+         return root / "a.txt";
+     }},
+    {"NothingThere", [](const test::fs::path& root) { return root / "missing"; }},
+    {"NothingAboveIt", [](const test::fs::path& root) { return root / "missing" / "below"; }},
+};
+
+void PrintTo(const ContentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RemoveTreeContents : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(RemoveTreeContents, NothingIsLeft) {
+    Stage stage;
+    const test::fs::path path = GetParam().lay(stage.Root());
+
+    std::error_code error;
+    EXPECT_TRUE(RemoveTree(path, error)) << error.message();
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_FALSE(test::Exists(path));
+    stage.ExpectOutsideUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveTreeContents, testing::ValuesIn(kContentCases),
+                         [](const testing::TestParamInfo<ContentCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST(RemoveTree, AnEmptyPathIsRefused) {
+    std::error_code error;
+    EXPECT_FALSE(RemoveTree(test::fs::path(), error));
+    EXPECT_EQ(error, std::make_error_code(std::errc::invalid_argument));
+}
+
+#if defined(_WIN32)
+// What cannot go stays with the reason, and the rest goes. (Linux removes a file in use.)
+TEST(RemoveTree, AFileInUseStaysAndTheRestGoes) {
+    Stage stage;
+    const test::fs::path log = stage.Scratch() / "Documents" / "My Games" / "log.txt";
+    HANDLE const open = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+
+    std::error_code error;
+    const bool removed = RemoveTree(stage.Scratch(), error);
+    CloseHandle(open);
+
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(error.value(), ERROR_SHARING_VIOLATION) << error.message();
+    EXPECT_TRUE(test::Exists(log));
+    EXPECT_FALSE(test::Exists(stage.Scratch() / "Game"));
+    EXPECT_TRUE(RemoveTree(stage.Scratch(), error)) << error.message();
+}
+#endif
+
+}  // namespace
