@@ -1,5 +1,6 @@
 #include "InstalledPlugin.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "Output.h"
@@ -32,14 +33,14 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     plugin.where = where;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        plugin.about = "a folder, not a file: the script extender cannot load it";
+        plugin.about = "A folder, not a file: the script extender cannot load it";
         plugin.advice = NoHolvaneThere();
         return plugin;
     }
     HANDLE const file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        plugin.about = "it cannot be read (" + WindowsError(GetLastError()) + ")";
+        plugin.about = "It cannot be read (" + WindowsError(GetLastError()) + ")";
         plugin.advice = NoHolvaneThere();
         return plugin;
     }
@@ -49,18 +50,19 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     plugin.version = read.version;
     if (!read.error.empty()) {
         plugin.about = read.error;
+        plugin.about[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(plugin.about[0])));
         plugin.advice = NoHolvaneThere();
         return plugin;
     }
     if (!read.record.record) {
-        plugin.about = "not a plugin the script extender can load (" + read.record.error + ")";
+        plugin.about = "Not a plugin the script extender can load; " + read.record.error;
         plugin.advice = NoHolvaneThere();
         return plugin;
     }
     const auto& record = *read.record.record;
     const std::string name(record.name, strnlen(record.name, sizeof record.name));
     if (name != HOLVANE_DISPLAY_NAME) {
-        plugin.about = "not Holvane but the plugin \"" + runner::Printable(name) + "\"";
+        plugin.about = "Not Holvane but the plugin \"" + runner::Printable(name) + "\"";
         plugin.advice = NoHolvaneThere();
         return plugin;
     }

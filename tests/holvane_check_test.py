@@ -87,7 +87,7 @@ INSTALLED = [
      "runs no Holvane from it"),
     ("a file that is no PE", "dropped", "text", None, "not a Windows DLL",
      "runs no Holvane from it"),
-    ("a folder named Holvane.dll", "dropped", "folder", None, "a folder, not a file",
+    ("a folder named Holvane.dll", "dropped", "folder", None, "A folder, not a file",
      "runs no Holvane from it"),
 ]
 WHERE = {"game folder": "in the game folder's Data\\SFSE\\Plugins",
@@ -152,7 +152,7 @@ def normalized(text):
 
 def tree(folder, scratch_roots=()):
     """Every file and folder below folder: its kind, size, modification time and contents. The
-    modification time of a folder that is some %TEMP% does not count."""
+    modification time of a folder that is some %TEMP%, or the markers' folder, does not count."""
     entries = {}
     for root, dirs, files in os.walk(folder):
         for name in dirs + files:
@@ -289,7 +289,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         os.utime(cls.log, ns=(1714564000 * 10**9, 1714564000 * 10**9))
         cls.temp_folders = [user / "Temp", user / "AppData" / "Local" / "Temp"]
         cls.scratch_before = cls.scratch_folders()
-        cls.before = tree(root, cls.user_temps)
+        cls.before = tree(root, cls.user_temps + [cls.markers])
 
     @classmethod
     def installed_folder(cls, name, where):
@@ -321,9 +321,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertEqual(self.log.read_bytes(), EARLIER_GAME_LOG,
                          f"the earlier game's log changed\n{run}")
         self.assertEqual(self.log.stat().st_mtime_ns, 1714564000 * 10**9)
-        self.assertEqual(sorted(p.name for p in self.markers.iterdir()), [],
-                         f"code of a DLL it must not run ran\n{run}")
-        after = tree(self.root, self.user_temps)
+        ran = sorted(p.name for p in self.markers.iterdir())
+        for name in ran:
+            (self.markers / name).unlink()
+        self.assertEqual(ran, [], f"code of a DLL it must not run ran\n{run}")
+        after = tree(self.root, self.user_temps + [self.markers])
         changed = sorted(set(self.before.items()) ^ set(after.items()))
         self.assertEqual(changed, [], f"below {self.root}\n{run}")
         left = self.scratch_folders() - self.scratch_before
@@ -520,10 +522,14 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         earlier.mkdir()
         (earlier / "report.txt").write_bytes(b"")
         os.utime(earlier, (time.time() - 3600, time.time() - 3600))
-        run = self.run_check(windows(self.drops / "good" / "Holvane.ini"))
-        self.assertEqual(run.status, 0, run)
-        self.assertFalse(killed.exists(), run)
-        self.assertFalse(earlier.exists(), run)
+        try:
+            run = self.run_check(windows(self.drops / "good" / "Holvane.ini"))
+            self.assertEqual(run.status, 0, run)
+            self.assertFalse(killed.exists(), run)
+            self.assertFalse(earlier.exists(), run)
+        finally:
+            shutil.rmtree(killed, ignore_errors=True)
+            shutil.rmtree(earlier, ignore_errors=True)
 
     # ---- When there is nothing to check ---------------------------------------------------
 
