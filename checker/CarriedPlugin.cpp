@@ -26,8 +26,7 @@ std::string CopyInto(const fs::path& carried, const fs::path& copy) {
     if (source == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(carried.c_str());
-        return Problem(carried, attributes == INVALID_FILE_ATTRIBUTES
-                                    ? std::string("is missing.")
+        return Problem(carried, attributes == INVALID_FILE_ATTRIBUTES ? std::string("is missing.")
                                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                                     ? std::string("is a folder, not the plugin.")
                                     : "cannot be read (" + WindowsError(error) + ").");
@@ -53,8 +52,8 @@ std::string CopyInto(const fs::path& carried, const fs::path& copy) {
             break;
         }
         if (!WriteFile(target, piece.data(), read, &written, nullptr) || written != read) {
-            problem = "cannot copy the plugin into its scratch folder,\n  " + Shown(copy) +
-                      "\n(" + WindowsError(GetLastError()) + ")";
+            problem = "cannot copy the plugin into its scratch folder,\n  " + Shown(copy) + "\n(" +
+                      WindowsError(GetLastError()) + ")";
             break;
         }
     }
@@ -92,10 +91,10 @@ std::string CarriedCopy::Make(const fs::path& carried, const fs::path& folder) {
                "\n" + plugin.error;
     }
     if (plugin.sha256 != kCarriedSha256) {
-        return Problem(carried, "is not the one this check was built with, so it does not run "
-                                "it. Its SHA-256 is\n  " +
-                                    plugin.sha256 + "\nwhere this check's is\n  " +
-                                    kCarriedSha256 + "\n");
+        return Problem(carried,
+                       "is not the one this check was built with, so it does not run "
+                       "it. Its SHA-256 is\n  " +
+                           plugin.sha256 + "\nwhere this check's is\n  " + kCarriedSha256 + "\n");
     }
     version_ = plugin.version;
     return {};

@@ -50,7 +50,8 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     plugin.version = read.version;
     if (!read.error.empty()) {
         plugin.about = read.error;
-        plugin.about[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(plugin.about[0])));
+        plugin.about[0] =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(plugin.about[0])));
         plugin.advice = NoHolvaneThere();
         return plugin;
     }
@@ -79,12 +80,12 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
         return plugin;
     }
     plugin.about = "Holvane " + plugin.version + ", not this release's build";
-    plugin.advice = "Where it is installed, the game runs this file, not the copy that judges "
-                    "the file: the answers below are those of Holvane " +
-                    Release() + " as released, and this file may answer otherwise. Reinstall " +
-                    Archive() + ", or use the settings check of the version installed" +
-                    (plugin.version != Release() ? " (Holvane " + plugin.version + ")" : "") +
-                    ".";
+    plugin.advice =
+        "Where it is installed, the game runs this file, not the copy that judges "
+        "the file: the answers below are those of Holvane " +
+        Release() + " as released, and this file may answer otherwise. Reinstall " + Archive() +
+        ", or use the settings check of the version installed" +
+        (plugin.version != Release() ? " (Holvane " + plugin.version + ")" : "") + ".";
     return plugin;
 }
 
@@ -134,7 +135,8 @@ std::string InstalledText(const Installed& installed) {
     std::string text;
     for (const InstalledPlugin& plugin : installed.plugins) {
         text += "\nThe Holvane.dll " + plugin.where + ":\n  " + Shown(plugin.path) + "\n  " +
-                plugin.about + (plugin.sha256.empty() ? ".\n" : ". SHA-256:\n  " + plugin.sha256 + "\n");
+                plugin.about +
+                (plugin.sha256.empty() ? ".\n" : ". SHA-256:\n  " + plugin.sha256 + "\n");
         if (!plugin.advice.empty()) {
             text += "  " + plugin.advice + "\n";
         }

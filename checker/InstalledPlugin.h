@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 
 struct InstalledPlugin {
     fs::path path;
-    std::string where;       // "beside the settings file", "in the game folder's Data\SFSE\Plugins"
-    std::string sha256;      // lower-case hex; empty for a folder or a file that cannot be read
-    std::string version;     // from its version record; empty without one
+    std::string where;    // "beside the settings file", "in the game folder's Data\SFSE\Plugins"
+    std::string sha256;   // lower-case hex; empty for a folder or a file that cannot be read
+    std::string version;  // from its version record; empty without one
     bool thisRelease = false;  // the bytes of this release's build
-    std::string about;       // what it is: "Holvane 2.5, not this release's build"
-    std::string advice;      // what that means and what to do; empty for this release's build
+    std::string about;         // what it is: "Holvane 2.5, not this release's build"
+    std::string advice;        // what that means and what to do; empty for this release's build
 };
 
 struct Installed {

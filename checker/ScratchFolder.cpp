@@ -149,8 +149,8 @@ std::string ScratchFolder::Remove() {
     // Another check may have taken the lock the moment it went, and removed the folder itself.
     std::error_code gone;
     if (!RemoveFolder(folder, error) && fs::exists(folder, gone)) {
-        return "could not remove its scratch folder\n  " + Shown(folder) + "\n(" +
-               error.message() + ")";
+        return "could not remove its scratch folder\n  " + Shown(folder) + "\n(" + error.message() +
+               ")";
     }
     return {};
 }

@@ -21,7 +21,8 @@ using DestroyHash = NTSTATUS WINAPI(BCRYPT_HASH_HANDLE);
 using GenRandom = NTSTATUS WINAPI(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
 
 struct Bcrypt {
-    OpenAlgorithm* open = SystemFunction<OpenAlgorithm>(L"bcrypt.dll", "BCryptOpenAlgorithmProvider");
+    OpenAlgorithm* open =
+        SystemFunction<OpenAlgorithm>(L"bcrypt.dll", "BCryptOpenAlgorithmProvider");
     CloseAlgorithm* close =
         SystemFunction<CloseAlgorithm>(L"bcrypt.dll", "BCryptCloseAlgorithmProvider");
     CreateHash* create = SystemFunction<CreateHash>(L"bcrypt.dll", "BCryptCreateHash");
@@ -30,9 +31,7 @@ struct Bcrypt {
     DestroyHash* destroy = SystemFunction<DestroyHash>(L"bcrypt.dll", "BCryptDestroyHash");
     GenRandom* random = SystemFunction<GenRandom>(L"bcrypt.dll", "BCryptGenRandom");
 
-    bool Complete() const {
-        return open && close && create && data && finish && destroy && random;
-    }
+    bool Complete() const { return open && close && create && data && finish && destroy && random; }
 };
 
 const Bcrypt& Functions() {
@@ -87,9 +86,8 @@ void Sha256::Add(std::span<const std::uint8_t> bytes) {
     constexpr std::size_t kPiece = 1u << 30;
     while (hash_ != nullptr && error_.empty() && !bytes.empty()) {
         const std::span<const std::uint8_t> piece = bytes.first(std::min(bytes.size(), kPiece));
-        if (const NTSTATUS status =
-                Functions().data(hash_, const_cast<PUCHAR>(piece.data()),
-                                 static_cast<ULONG>(piece.size()), 0);
+        if (const NTSTATUS status = Functions().data(hash_, const_cast<PUCHAR>(piece.data()),
+                                                     static_cast<ULONG>(piece.size()), 0);
             !BCRYPT_SUCCESS(status)) {
             Fail("BCryptHashData", status);
         }

@@ -290,7 +290,8 @@ int wmain(int count, wchar_t** arguments) {
         } else {
             result.err = std::string(kProgram) +
                          ": Windows cannot be told to load its own libraries from System32 only "
-                         "(" + checker::WindowsError(searchError) +
+                         "(" +
+                         checker::WindowsError(searchError) +
                          "), so the check does not run. It needs Windows 8 or later, or "
                          "Windows 7 with its updates.\n";
         }

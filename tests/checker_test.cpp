@@ -168,19 +168,19 @@ constexpr int kLongAgo = 3600;
 
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, StaleScratchFolders,
-    testing::Values(
-        Leftover{"LockFree", kName, Lock::kFree, 0, true},
-        Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
-        Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
-        // A check between making its folder and its lock.
-        Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
-        Leftover{"EarlierBuildsName", "HolvaneCheck-1234-98765", Lock::kNone, kLongAgo, true},
-        Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
-        Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde", Lock::kFree,
-                 kLongAgo, false},
-        Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree, kLongAgo,
-                 false},
-        Leftover{"AFile", kName, Lock::kNone, 0, false, true}),
+    testing::Values(Leftover{"LockFree", kName, Lock::kFree, 0, true},
+                    Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
+                    Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
+                    // A check between making its folder and its lock.
+                    Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
+                    Leftover{"EarlierBuildsName", "HolvaneCheck-1234-98765", Lock::kNone, kLongAgo,
+                             true},
+                    Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
+                    Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde",
+                             Lock::kFree, kLongAgo, false},
+                    Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree,
+                             kLongAgo, false},
+                    Leftover{"AFile", kName, Lock::kNone, 0, false, true}),
     [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
 
 TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {

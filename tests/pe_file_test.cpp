@@ -52,12 +52,12 @@ struct Dll {
         Put32(kOptional + 108, 16);     // data directories
         Put32(kOptional + 112, kDirectory);
         Put32(kOptional + 116, 0x50);
-        Put32(kSection + 8, 0x100);    // virtual size
-        Put32(kSection + 12, kBase);   // virtual address
-        Put32(kSection + 16, 0x200);   // size of the data in the file
-        Put32(kSection + 20, kData);   // its place in the file
-        PutAt(kDirectory + 20, 1);     // functions
-        PutAt(kDirectory + 24, 1);     // names
+        Put32(kSection + 8, 0x100);   // virtual size
+        Put32(kSection + 12, kBase);  // virtual address
+        Put32(kSection + 16, 0x200);  // size of the data in the file
+        Put32(kSection + 20, kData);  // its place in the file
+        PutAt(kDirectory + 20, 1);    // functions
+        PutAt(kDirectory + 24, 1);    // names
         PutAt(kDirectory + 28, kFunctions);
         PutAt(kDirectory + 32, kNames);
         PutAt(kDirectory + 36, kOrdinals);

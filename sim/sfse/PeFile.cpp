@@ -8,8 +8,8 @@ namespace sim::pe {
 
 namespace {
 
-constexpr std::uint16_t kDosMagic = 0x5A4D;       // "MZ"
-constexpr std::uint32_t kPeSignature = 0x4550;    // "PE\0\0"
+constexpr std::uint16_t kDosMagic = 0x5A4D;     // "MZ"
+constexpr std::uint32_t kPeSignature = 0x4550;  // "PE\0\0"
 constexpr std::uint16_t kMachineAmd64 = 0x8664;
 constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::uint64_t kDosSize = 0x40;
@@ -41,9 +41,9 @@ std::optional<T> ReadAt(std::span<const std::uint8_t> file, std::uint64_t offset
 }
 
 struct Section {
-    std::uint64_t address = 0;     // relative to the image base
-    std::uint64_t extent = 0;      // of the file's data the loader maps from address on
-    std::uint64_t rawOffset = 0;   // where that data begins in the file
+    std::uint64_t address = 0;    // relative to the image base
+    std::uint64_t extent = 0;     // of the file's data the loader maps from address on
+    std::uint64_t rawOffset = 0;  // where that data begins in the file
 };
 
 // The headers and the section table, checked; then relative addresses located in the file.
@@ -78,10 +78,9 @@ class Image {
         }
         imageSize_ = ReadAt<std::uint32_t>(file_, optional + kSizeOfImageAt).value_or(0);
         headersSize_ = ReadAt<std::uint32_t>(file_, optional + kSizeOfHeadersAt).value_or(0);
-        const std::uint64_t directories =
-            std::min<std::uint64_t>(ReadAt<std::uint32_t>(file_, optional + kDirectoryCountAt)
-                                        .value_or(0),
-                                    (*optionalSize - kDirectoriesAt) / 8);
+        const std::uint64_t directories = std::min<std::uint64_t>(
+            ReadAt<std::uint32_t>(file_, optional + kDirectoryCountAt).value_or(0),
+            (*optionalSize - kDirectoriesAt) / 8);
         if (directories > 0) {
             exportAddress_ = ReadAt<std::uint32_t>(file_, optional + kDirectoriesAt).value_or(0);
             exportSize_ = ReadAt<std::uint32_t>(file_, optional + kDirectoriesAt + 4).value_or(0);
@@ -210,8 +209,7 @@ ExportRead ReadExport(std::span<const std::uint8_t> file, std::string_view name,
     for (std::uint64_t i = 0; i < nameCount; ++i) {
         const auto matches = image.TextIs(u32(names + i * 4), name);
         if (!matches) {
-            return Failure(std::string(kDamagedExports) +
-                           " (a name lies outside the file's data)");
+            return Failure(std::string(kDamagedExports) + " (a name lies outside the file's data)");
         }
         if (!*matches) {
             continue;

@@ -161,7 +161,8 @@ VersionRecordRead ReadVersionRecord(const std::string& path) {
 }
 
 VersionRecordRead VersionRecordInPe(std::span<const std::uint8_t> file) {
-    const pe::ExportRead read = pe::ReadExport(file, kVersionExport, sizeof(sfse::PluginVersionData));
+    const pe::ExportRead read =
+        pe::ReadExport(file, kVersionExport, sizeof(sfse::PluginVersionData));
     if (!read.error.empty()) {
         return {std::nullopt, read.error};
     }
