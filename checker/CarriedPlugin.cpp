@@ -92,8 +92,8 @@ std::string CarriedCopy::Make(const fs::path& carried, const fs::path& folder) {
     }
     if (plugin.sha256 != kCarriedSha256) {
         return Problem(carried,
-                       "is not the one this check was built with, so it does not run "
-                       "it. Its SHA-256 is\n  " +
+                       "is not the one this check was built with, so the check does not "
+                       "run it. Its SHA-256 is\n  " +
                            plugin.sha256 + "\nwhere this check's is\n  " + kCarriedSha256 + "\n");
     }
     version_ = plugin.version;

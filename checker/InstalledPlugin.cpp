@@ -21,8 +21,8 @@ std::string Archive() {
 
 // For a file from which the game gets no Holvane at all.
 std::string NoHolvaneThere() {
-    return "Where it is installed, the game runs no Holvane from it, and the settings below take "
-           "no effect there. Reinstall " +
+    return "Where it is installed, the game runs no Holvane from it, and these settings take no "
+           "effect there. Reinstall " +
            Archive() + ".";
 }
 
@@ -82,7 +82,7 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     plugin.about = "Holvane " + plugin.version + ", not this release's build";
     plugin.advice =
         "Where it is installed, the game runs this file, not the copy that judges "
-        "the file: the answers below are those of Holvane " +
+        "the file: the answers here are those of Holvane " +
         Release() + " as released, and this file may answer otherwise. Reinstall " + Archive() +
         ", or use the settings check of the version installed" +
         (plugin.version != Release() ? " (Holvane " + plugin.version + ")" : "") + ".";
