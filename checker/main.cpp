@@ -1,6 +1,8 @@
 // HolvaneCheck.exe: the settings check for players, on its own. It is holvane-run check (see
 // sim/runner/Check.h): the plugin itself reads the settings file, inside the simulated game and
-// script extender, in a scratch folder below %TEMP% that goes when the check ends.
+// script extender, in a scratch folder below %TEMP% that goes when the check ends. The plugin it
+// runs is the copy it carries, and only with the bytes this build packed (CarriedPlugin.h); an
+// installed Holvane.dll is only read as data, and the report says what it is (InstalledPlugin.h).
 //
 //   double-clicked in the game folder   checks Data\SFSE\Plugins\Holvane.ini there
 //   a settings file dropped onto it     checks that file (Windows passes its full path)
@@ -10,8 +12,6 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// windows.h first
-#include <shellapi.h>
 
 #include <cstdio>
 #include <exception>
@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "CarriedPlugin.h"
 #include "Check.h"
 #include "Console.h"
 #include "HelpText.h"
+#include "InstalledPlugin.h"
 #include "Output.h"
-#include "PluginChoice.h"
+#include "ScratchFolder.h"
+#include "SystemLibrary.h"
 #include "Utf8Path.h"
 
 namespace {
@@ -58,14 +61,11 @@ std::string Utf8(const wchar_t* text) {
 }
 
 // The arguments as Windows passed them, in UTF-8: a dropped file's path may hold any letter.
-std::vector<std::string> Arguments() {
-    int count = 0;
-    wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+std::vector<std::string> Arguments(int count, wchar_t** wide) {
     std::vector<std::string> arguments;
     for (int i = 1; wide != nullptr && i < count; ++i) {
         arguments.push_back(Utf8(wide[i]));
     }
-    LocalFree(wide);
     return arguments;
 }
 
@@ -155,8 +155,28 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
-// One check in a scratch folder of its own, removed once the plugin's log file is closed.
-Result RunCheck(runner::CheckOptions options, const checker::PluginChoice& plugin) {
+// The lines below the header about the plugin that judges: the carried copy, and what is
+// installed.
+std::string PluginNote(const checker::CarriedCopy& copy, const checker::Installed& installed) {
+    return "  Holvane " + copy.Version() +
+           ", this release's build: the copy this check carries. SHA-256:\n  " +
+           checker::ReleaseSha256() + "\n" + checker::InstalledText(installed);
+}
+
+std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy,
+                       const checker::Installed& installed) {
+    return runner::JsonLine()
+               .Add("type", "plugin")
+               .Add("path", Utf8Text(carried))
+               .Add("version", copy.Version())
+               .Add("sha256", checker::ReleaseSha256())
+               .Text() +
+           checker::InstalledJson(installed);
+}
+
+// One check in a scratch folder of its own, removed once the plugin is let go.
+Result RunCheck(runner::CheckOptions options, const fs::path& carried,
+                const checker::Installed& installed) {
     Result result;
     std::error_code error;
     const fs::path temp = fs::temp_directory_path(error);
@@ -166,44 +186,46 @@ Result RunCheck(runner::CheckOptions options, const checker::PluginChoice& plugi
                      error.message() + "\n";
         return result;
     }
-    const fs::path scratch = temp / ("HolvaneCheck-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                     std::to_string(GetTickCount64()));
-    fs::create_directories(scratch, error);
-    std::FILE* const out = error ? nullptr : _wfopen((scratch / "report.txt").c_str(), L"wb");
-    std::FILE* const err = error ? nullptr : _wfopen((scratch / "errors.txt").c_str(), L"wb");
+    checker::RemoveStaleScratchFolders(temp);
+    checker::ScratchFolder scratch;
+    if (const std::string problem = scratch.Make(temp); !problem.empty()) {
+        result.err = std::string(kProgram) + ": " + problem + "\n";
+        return result;
+    }
+    checker::CarriedCopy copy;
+    if (const std::string problem = copy.Make(carried, scratch.Path()); !problem.empty()) {
+        result.err = std::string(kProgram) + ": " + problem + "\n";
+        return result;
+    }
+    std::FILE* const out = _wfopen((scratch.Path() / "report.txt").c_str(), L"wb");
+    std::FILE* const err = _wfopen((scratch.Path() / "errors.txt").c_str(), L"wb");
     if (out == nullptr || err == nullptr) {
-        result.err = std::string(kProgram) + ": cannot make its scratch folder " +
-                     Utf8Text(scratch) + (error ? ": " + error.message() : std::string()) + "\n";
+        result.err = std::string(kProgram) + ": cannot write into its scratch folder\n  " +
+                     Utf8Text(scratch.Path()) + "\n";
         if (out != nullptr) {
             std::fclose(out);
         }
-        fs::remove_all(scratch, error);
         return result;
     }
 
-    options.scratchFolder = Utf8Text(scratch / "game");
+    options.pluginPath = Utf8Text(copy.Path());
+    options.pluginShown = Utf8Text(carried);
+    options.pluginNote = PluginNote(copy, installed);
+    options.scratchFolder = Utf8Text(scratch.Path() / "game");
     result.status = runner::CheckSettings(options, out, err);
     std::fclose(out);
     std::fclose(err);
     // The plugin's log file stays open in the C runtime it shares with this program until the
     // process ends, and an open file keeps its folder. The plugin is called no more.
     _fcloseall();
-    result.out = ReadText(scratch / "report.txt");
-    result.err = ReadText(scratch / "errors.txt");
-    fs::remove_all(scratch, error);
-    if (error) {
-        result.err += std::string(kProgram) + ": could not remove its scratch folder " +
-                      Utf8Text(scratch) + ": " + error.message() + "\n";
+    copy.Release();
+    result.out = ReadText(scratch.Path() / "report.txt");
+    result.err = ReadText(scratch.Path() / "errors.txt");
+    if (const std::string problem = scratch.Remove(); !problem.empty()) {
+        result.err += std::string(kProgram) + ": " + problem + "\n";
     }
     if (options.json) {
-        result.out = runner::JsonLine()
-                         .Add("type", "plugin")
-                         .Add("path", Utf8Text(plugin.path))
-                         .Add("version", plugin.version)
-                         .Add("installed", plugin.installed)
-                         .Add("why", plugin.why)
-                         .Text() +
-                     result.out;
+        result.out = PluginJson(carried, copy, installed) + result.out;
     }
     return result;
 }
@@ -240,21 +262,13 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
         result.err = hint;
         return result;
     }
-    const checker::PluginChoice plugin = checker::ChoosePlugin(
-        settingsFile, gameFolder, ProgramFolder() / "HolvaneCheck" / "Holvane.dll");
-    if (plugin.path.empty()) {
-        result.err = std::string(kProgram) + ": " + plugin.error + "\n";
-        return result;
-    }
-
     runner::CheckOptions options;
-    options.pluginPath = Utf8Text(plugin.path);
     options.iniFile = Utf8Text(settingsFile);
     options.json = json;
     options.program = kProgram;
-    options.pluginNote = plugin.why;
     options.width = console.width;
-    result = RunCheck(options, plugin);
+    result = RunCheck(options, ProgramFolder() / "HolvaneCheck" / "Holvane.dll",
+                      checker::FindInstalled(settingsFile, gameFolder, checker::ReleaseSha256()));
     result.json = json;
     if (result.status == 2 && !hint.empty()) {
         result.err += hint;
@@ -264,11 +278,23 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
 
 }  // namespace
 
-int main() {
+int wmain(int count, wchar_t** arguments) {
+    // Before anything loads a library: System32 only (SystemLibrary.h).
+    const bool safeSearch = checker::SearchSystem32Only();
+    const DWORD searchError = safeSearch ? 0 : GetLastError();
     const checker::ConsoleInfo console = checker::InspectConsole();
     Result result;
     try {
-        result = Run(Arguments(), console);
+        if (safeSearch) {
+            result = Run(Arguments(count, arguments), console);
+        } else {
+            result.err = std::string(kProgram) +
+                         ": Windows cannot be told to load its own libraries from System32 only "
+                         "(" +
+                         checker::WindowsError(searchError) +
+                         "), so the check does not run. It needs Windows 8 or later, or "
+                         "Windows 7 with its updates.\n";
+        }
         if (!result.json) {
             result.out = checker::Wrapped(result.out, console.width);
         }

@@ -11,7 +11,7 @@ seconds=${1:-600}
 scripts/setup.sh test
 scripts/build.sh fuzz "the fuzzers (clang)"
 
-declare -A max_len=([settings_reload_fuzz]=12288 [time_entry_fuzz]=1024)
+declare -A max_len=([settings_reload_fuzz]=12288 [time_entry_fuzz]=1024 [pe_file_fuzz]=4096)
 pids=()
 for target in "${!max_len[@]}"; do
   inputs=("$root/fuzz/corpus/$target")

@@ -8,6 +8,11 @@ be as they were: the log of an earlier game in the prefix's Documents folder byt
 file and folder below the test's folder (the game folder, the mod managers' folders, the folders
 of the files checked, the program's own), and no scratch folder left in %TEMP%.
 
+The only plugin it may run is the copy it carries, with this build's bytes. Installed DLLs of
+every kind, and DLLs planted beside the program under the names of system libraries, are built
+to write a marker file (into the folder %HOLVANE_MARKERS% names) from any code of theirs that
+runs: no marker may ever appear.
+
   holvane_check_test.py --check-archive ZIP --mod-archive ZIP --foreign-plugin DLL
                         --with-temp EXE --wine WINE-RUN --folder DIR
 """
@@ -66,6 +71,67 @@ MISTAKES = [
     ("section misspelt", "[Setings]", 0, "0 (logging off)", "no [Settings] section"),
 ]
 
+# An installed Holvane.dll of each kind: its name, where it is installed (the game folder's
+# Data\SFSE\Plugins, or beside a settings file dropped onto the check), what the file is, and what
+# the report says of it: the version its record holds (None: it has none), part of what it is,
+# and part of what that means (None: nothing, since it is this release's build).
+INSTALLED = [
+    ("this release's build", "game folder", "genuine", "2.5", "this release's build", None),
+    ("another build, in the game folder", "game folder", "foreign", "2.5",
+     "not this release's build", "the game runs this file, not the copy that judges"),
+    ("another build, beside a dropped file", "dropped", "foreign", "2.5",
+     "not this release's build", "the game runs this file, not the copy that judges"),
+    ("a damaged export table", "dropped", "damaged", None,
+     "damaged export table (its list of names lies outside", "runs no Holvane from it"),
+    ("a truncated file", "dropped", "truncated", None, "the file is cut short",
+     "runs no Holvane from it"),
+    ("a file that is no PE", "dropped", "text", None, "not a Windows DLL",
+     "runs no Holvane from it"),
+    ("a folder named Holvane.dll", "dropped", "folder", None, "A folder, not a file",
+     "runs no Holvane from it"),
+]
+WHERE = {"game folder": "in the game folder's Data\\SFSE\\Plugins",
+         "dropped": "beside the settings file"}
+
+# The copy HolvaneCheck carries, spoilt: its name, what is in its place (None: nothing), and part
+# of what the check says.
+SPOILT_COPIES = [
+    ("one byte changed", "changed", "is not the one this check was built with"),
+    ("another build in its place", "foreign", "is not the one this check was built with"),
+    ("missing", None, "is missing."),
+]
+
+# Planted beside HolvaneCheck.exe, in the game folder it is double-clicked in. shcore.dll: under
+# Wine, SHELL32 loads it by name as it starts; a HolvaneCheck that imported SHELL32 ran a shcore.dll
+# from beside itself before its main. Then the libraries Wine's shcore imports, the two the program
+# imports (on Windows both always come from System32; Wine takes its own code for them), those it
+# and the plugin load later, and other mods' proxy DLLs.
+PLANTED = ["shcore.dll", "advapi32.dll", "kernel32.dll", "ntdll.dll", "ucrtbase.dll",
+           "msvcrt.dll", "bcrypt.dll", "shell32.dll", "user32.dll", "shlwapi.dll", "version.dll",
+           "dxgi.dll", "winmm.dll"]
+
+
+def damaged_export_table(dll):
+    """The DLL with its export table's list of names far outside the image."""
+    data = bytearray(dll)
+    number = lambda at, size=4: int.from_bytes(data[at:at + size], "little")
+    pe = number(0x3C)
+    optional = pe + 24
+    sections = optional + number(pe + 20, 2)
+    exports = number(optional + 112)
+    for i in range(number(pe + 6, 2)):
+        at = sections + 40 * i
+        address, raw_size, raw = number(at + 12), number(at + 16), number(at + 20)
+        if address <= exports < address + raw_size:
+            names = raw + exports - address + 32
+            data[names:names + 4] = (0x7FFF0000).to_bytes(4, "little")
+            return bytes(data)
+    raise AssertionError("no section holds the export table")
+
+
+def sha256(path):
+    return hashlib.sha256(Path(path).read_bytes()).hexdigest()
+
 
 def good_file(replace=None, line=None):
     """The good settings file with CRLF line ends; replace: the index of a key line, -1 for the
@@ -86,7 +152,7 @@ def normalized(text):
 
 def tree(folder, scratch_roots=()):
     """Every file and folder below folder: its kind, size, modification time and contents. The
-    modification time of a folder that is some %TEMP% does not count."""
+    modification time of a folder that is some %TEMP%, or the markers' folder, does not count."""
     entries = {}
     for root, dirs, files in os.walk(folder):
         for name in dirs + files:
@@ -134,16 +200,33 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         # %TEMP% of users whose names the ANSI code page spells, and does not.
         cls.user_temps = [root / "Users" / "Zoë" / "Temp", root / "Users" / "Łukasz" / "Temp"]
 
+        cls.games = root / "Games"
+        cls.spoilt = root / "Spoilt checks"
+        cls.modded_game = root / "Game with other mods"
+        # Where any code of the DLLs built to be refused would leave its marker.
+        cls.markers = root / "Markers"
+        cls.markers.mkdir(parents=True)
+        os.environ["HOLVANE_MARKERS"] = windows(cls.markers)
+
+        def unpack_check(folder):
+            with zipfile.ZipFile(ARGS.check_archive) as archive:
+                archive.extractall(folder)
+
+        def install_mod(game):
+            with zipfile.ZipFile(ARGS.mod_archive) as archive:
+                archive.extractall(game / "Data")
+            (game / "Starfield.exe").write_bytes(b"MZ")
+
         with zipfile.ZipFile(ARGS.check_archive) as archive:
             cls.check_entries = sorted(n for n in archive.namelist() if not n.endswith("/"))
-            archive.extractall(cls.unpacked)
-            archive.extractall(cls.game)
+        unpack_check(cls.unpacked)
+        unpack_check(cls.game)
         cls.program = cls.unpacked / "HolvaneCheck.exe"
         cls.carried = cls.unpacked / "HolvaneCheck" / "Holvane.dll"
-        for folder in [cls.game / "Data", cls.mo2.parent.parent, cls.vortex.parent.parent]:
+        install_mod(cls.game)
+        for folder in [cls.mo2.parent.parent, cls.vortex.parent.parent]:
             with zipfile.ZipFile(ARGS.mod_archive) as archive:
                 archive.extractall(folder)
-        (cls.game / "Starfield.exe").write_bytes(b"MZ")
         cls.bare_game.mkdir(parents=True)
         for folder in cls.user_temps:
             folder.mkdir(parents=True)
@@ -151,23 +234,47 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         for folder in [cls.mo2, cls.vortex]:
             (folder / "Holvane.ini").write_bytes(good_file().encode())
 
-        def drop(name, contents, beside=None):
+        def drop(name, contents):
             folder = cls.drops / name
             folder.mkdir(parents=True)
             (folder / "Holvane.ini").write_bytes(contents)
-            if beside is not None:
-                shutil.copyfile(beside, folder / "Holvane.dll")
 
         drop("good", good_file().encode())
         drop("Notepad Unicode", b"\xff\xfe" + good_file().encode("utf-16-le"))
         drop("Notepad UTF-8", b"\xef\xbb\xbf" + good_file().encode())
         for name, line, key, _, _ in MISTAKES:
             drop(name, good_file(-1 if line == "[Setings]" else key, line).encode())
-        not_a_plugin = cls.root / "not-a-plugin.dll"
-        not_a_plugin.write_text("a text file named Holvane.dll\n")
-        drop("beside a file that is no plugin", good_file().encode(), not_a_plugin)
-        not_a_plugin.unlink()
-        drop("beside another build", good_file().encode(), ARGS.foreign_plugin)
+
+        genuine = (cls.plugins / "Holvane.dll").read_bytes()
+        kinds = {"genuine": genuine, "foreign": Path(ARGS.foreign_plugin).read_bytes(),
+                 "damaged": damaged_export_table(genuine), "truncated": genuine[:len(genuine) // 2],
+                 "text": b"a text file named Holvane.dll\r\n", "folder": None}
+        for name, where, kind, _, _, _ in INSTALLED:
+            folder = cls.installed_folder(name, where)
+            folder.mkdir(parents=True)
+            (folder / "Holvane.ini").write_bytes(good_file().encode())
+            if kinds[kind] is None:
+                (folder / "Holvane.dll").mkdir()
+            else:
+                (folder / "Holvane.dll").write_bytes(kinds[kind])
+            if where == "game folder":
+                (folder.parents[2] / "Starfield.exe").write_bytes(b"MZ")
+
+        changed = bytearray(genuine)
+        changed[len(changed) // 2] ^= 0x01
+        kinds["changed"] = bytes(changed)
+        for name, kind, _ in SPOILT_COPIES:
+            unpack_check(cls.spoilt / name)
+            copy = cls.spoilt / name / "HolvaneCheck" / "Holvane.dll"
+            if kind is None:
+                copy.unlink()
+            else:
+                copy.write_bytes(kinds[kind])
+
+        install_mod(cls.modded_game)
+        unpack_check(cls.modded_game)
+        for name in PLANTED:
+            shutil.copyfile(ARGS.foreign_plugin, cls.modded_game / name)
 
         prefix = Path(os.environ.get("WINEPREFIX",
                                      Path(__file__).resolve().parent.parent / "build/wineprefix"))
@@ -182,7 +289,14 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         os.utime(cls.log, ns=(1714564000 * 10**9, 1714564000 * 10**9))
         cls.temp_folders = [user / "Temp", user / "AppData" / "Local" / "Temp"]
         cls.scratch_before = cls.scratch_folders()
-        cls.before = tree(root, cls.user_temps)
+        cls.before = tree(root, cls.user_temps + [cls.markers])
+
+    @classmethod
+    def installed_folder(cls, name, where):
+        """The folder of INSTALLED's row name, which holds its Holvane.dll and a settings file."""
+        if where == "game folder":
+            return cls.games / name / "Data" / "SFSE" / "Plugins"
+        return cls.drops / name
 
     @classmethod
     def scratch_folders(cls):
@@ -207,7 +321,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertEqual(self.log.read_bytes(), EARLIER_GAME_LOG,
                          f"the earlier game's log changed\n{run}")
         self.assertEqual(self.log.stat().st_mtime_ns, 1714564000 * 10**9)
-        after = tree(self.root, self.user_temps)
+        ran = sorted(p.name for p in self.markers.iterdir())
+        for name in ran:
+            (self.markers / name).unlink()
+        self.assertEqual(ran, [], f"code of a DLL it must not run ran\n{run}")
+        after = tree(self.root, self.user_temps + [self.markers])
         changed = sorted(set(self.before.items()) ^ set(after.items()))
         self.assertEqual(changed, [], f"below {self.root}\n{run}")
         left = self.scratch_folders() - self.scratch_before
@@ -223,11 +341,22 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 if len(line) > 79 and not line.strip().startswith("Z:\\"):
                     self.fail(f"a line wider than 79 columns: {line}\n{run}")
 
-    def assert_judged_by(self, run, plugin, *why):
-        text = normalized(run.out)
-        self.assertIn(f"\nas the plugin reads it at a save load:\n  {windows(plugin)}\n", run.out)
-        for part in why:
-            self.assertIn(part, text, run)
+    def assert_judged_by(self, run, program_folder):
+        """The copy carried beside the program judged the file, and the report names it."""
+        plugin = program_folder / "HolvaneCheck" / "Holvane.dll"
+        self.assertIn(f"\nas the plugin reads it at a save load:\n  {windows(plugin)}\n"
+                      "  Holvane 2.5, this release's build: the copy this check carries. "
+                      f"SHA-256:\n  {sha256(plugin)}\n", run.out)
+
+    def assert_installed(self, run, where, dll, *about):
+        """The report's lines about the installed dll: where, its path, its SHA-256, parts of
+        what it is."""
+        start = run.out.index(f"\nThe Holvane.dll {where}:\n  {windows(dll)}\n")
+        lines = run.out[start:run.out.index("\n\n", start + 1)]
+        if dll.is_file():
+            self.assertIn(f"\n  {sha256(dll)}\n", lines + "\n", run)
+        for part in about:
+            self.assertIn(part, normalized(lines), run)
 
     # ---- The archive ----------------------------------------------------------------------
 
@@ -253,14 +382,17 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertEqual(run.status, 0, run)
                 self.assertIn(f"Settings check of\n  {windows(self.plugins)}\\Holvane.ini\n",
                               run.out)
-                self.assert_judged_by(run, self.plugins / "Holvane.dll",
-                                      "Holvane 2.5, the one installed beside the settings file.")
+                self.assert_judged_by(run, self.game)
+                self.assert_installed(run, WHERE["game folder"], self.plugins / "Holvane.dll",
+                                      "Holvane 2.5, this release's build")
                 self.assertIn("Every entry is used as written.", run.out)
 
     def test_run_from_a_console_in_the_game_folder(self):
         run = self.run_check(cwd=self.game)
         self.assertEqual(run.status, 0, run)
-        self.assert_judged_by(run, self.plugins / "Holvane.dll", "installed beside the settings file")
+        self.assert_judged_by(run, self.unpacked)
+        self.assert_installed(run, WHERE["game folder"], self.plugins / "Holvane.dll",
+                              "this release's build")
 
     def test_a_file_dropped_onto_it(self):
         for folder in [self.mo2, self.vortex]:
@@ -268,8 +400,9 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 run = self.run_check(windows(folder / "Holvane.ini"))
                 self.assertEqual(run.status, 0, run)
                 self.assertIn(f"Settings check of\n  {windows(folder)}\\Holvane.ini\n", run.out)
-                self.assert_judged_by(run, folder / "Holvane.dll",
-                                      "the one installed beside the settings file")
+                self.assert_judged_by(run, self.unpacked)
+                self.assert_installed(run, WHERE["dropped"], folder / "Holvane.dll",
+                                      "this release's build")
 
     def test_a_user_name_with_letters_of_any_script(self):
         for temp in self.user_temps:
@@ -284,8 +417,9 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 run = self.run_check(windows(self.drops / name / "Holvane.ini"))
                 self.assertEqual(run.status, 0, run)
                 self.assertIn("Every entry is used as written.", run.out)
-                self.assert_judged_by(run, self.carried, "the copy this check carries: there is "
-                                      "no Holvane.dll beside the settings file.")
+                self.assert_judged_by(run, self.unpacked)
+                self.assertIn("\nNo Holvane.dll is installed beside the settings file.\n",
+                              run.out)
 
     def test_each_kind_of_mistake_is_explained(self):
         for name, _, key, used, why in MISTAKES:
@@ -302,10 +436,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         run = self.run_check(windows(self.drops / "comma" / "Holvane.ini"), "--json")
         self.assertEqual(run.status, 1, run)
         lines = [json.loads(line) for line in run.out.splitlines()]
-        self.assertEqual(lines[0], {
-            "type": "plugin", "path": windows(self.carried), "version": "2.5", "installed": False,
-            "why": "Holvane 2.5, the copy this check carries: there is no Holvane.dll beside the "
-                   "settings file."})
+        self.assertEqual(lines[0], {"type": "plugin", "path": windows(self.carried),
+                                    "version": "2.5", "sha256": sha256(self.carried)})
         self.assertEqual([line["key"] for line in lines[1:5]], KEYS)
         self.assertEqual(lines[2]["used"], 0.5)
         self.assertEqual(lines[5]["type"], "summary")
@@ -313,22 +445,92 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
     # ---- Which plugin judges --------------------------------------------------------------
 
-    def test_a_dropped_file_is_judged_by_the_game_folders_plugin(self):
-        run = self.run_check(windows(self.drops / "good" / "Holvane.ini"), cwd=self.game,
+    def test_what_it_says_of_each_installed_dll(self):
+        for name, where, kind, version, about, advice in INSTALLED:
+            folder = self.installed_folder(name, where)
+            dll = folder / "Holvane.dll"
+            # Double-clicked in the game folder, or the file dropped onto it.
+            args, cwd = ([], self.games / name) if where == "game folder" else (
+                [windows(folder / "Holvane.ini")], self.root)
+            with self.subTest(name):
+                run = self.run_check(*args, cwd=cwd)
+                self.assertEqual(run.status, 0, run)
+                self.assert_judged_by(run, self.unpacked)
+                self.assertIn("Every entry is used as written.", run.out)
+                self.assert_installed(run, WHERE[where], dll, about, *[advice] if advice else [])
+                if advice is None:
+                    self.assertNotIn("Reinstall", run.out)
+
+                lines = [json.loads(line) for line in self.run_check(*args, "--json",
+                                                                     cwd=cwd).out.splitlines()]
+                self.assertEqual(lines[0]["sha256"], sha256(self.carried))
+                installed = lines[1]
+                self.assertEqual((installed["type"], installed["where"], installed["path"]),
+                                 ("installed", WHERE[where], windows(dll)))
+                self.assertEqual(installed["version"], version)
+                self.assertEqual(installed["sha256"], sha256(dll) if dll.is_file() else None)
+                self.assertEqual(installed["thisRelease"], advice is None)
+                self.assertIn(about, installed["about"])
+                if advice is None:
+                    self.assertIsNone(installed["advice"])
+                else:
+                    self.assertIn(advice, installed["advice"])
+
+    def test_a_file_dropped_onto_it_in_the_game_folder(self):
+        # Both places are named: the game folder's this release's build, the other one beside the
+        # file.
+        folder = self.installed_folder("another build, beside a dropped file", "dropped")
+        run = self.run_check(windows(folder / "Holvane.ini"), cwd=self.game,
                              program=self.game / "HolvaneCheck.exe")
         self.assertEqual(run.status, 0, run)
-        self.assert_judged_by(run, self.plugins / "Holvane.dll",
-                              "the one installed in the game folder's Data\\SFSE\\Plugins.")
+        self.assert_judged_by(run, self.game)
+        self.assert_installed(run, WHERE["game folder"], self.plugins / "Holvane.dll",
+                              "this release's build")
+        self.assert_installed(run, WHERE["dropped"], folder / "Holvane.dll",
+                              "not this release's build", "Reinstall Holvane-2.5.zip")
 
-    def test_an_installed_binary_it_cannot_vouch_for_is_not_run(self):
-        for name, why in [("beside a file that is no plugin", "it is not a plugin the script "
-                           "extender can load"),
-                          ("beside another build", "shell32.dll!SHGetFolderPathW")]:
+    def test_a_spoilt_copy_of_its_own_is_not_run(self):
+        for name, kind, message in SPOILT_COPIES:
+            copy = self.spoilt / name / "HolvaneCheck" / "Holvane.dll"
             with self.subTest(name):
-                run = self.run_check(windows(self.drops / name / "Holvane.ini"))
-                self.assertEqual(run.status, 0, run)
-                self.assert_judged_by(run, self.carried, "the Holvane.dll beside the settings file "
-                                      "is not used:", why)
+                run = self.run_check(windows(self.drops / "good" / "Holvane.ini"),
+                                     program=self.spoilt / name / "HolvaneCheck.exe")
+                self.assertEqual(run.status, 2, run)
+                self.assertEqual(run.out, "")
+                self.assertIn(f"HolvaneCheck: the copy of the plugin this check carries,\n"
+                              f"  {windows(copy)}\n", run.err)
+                self.assertIn(message, run.err)
+                self.assertIn("Unpack the whole settings check archive "
+                              "(Holvane-2.5-settings-check.zip) again", normalized(run.err))
+                if kind is not None:
+                    self.assertIn(f"\n  {sha256(copy)}\n", run.err)
+                    self.assertIn(f"\n  {sha256(self.carried)}\n", run.err)
+
+    def test_dlls_beside_it_in_the_game_folder_never_run(self):
+        run = self.run_check(cwd=self.modded_game, program=self.modded_game / "HolvaneCheck.exe")
+        self.assertEqual(run.status, 0, run)
+        self.assert_judged_by(run, self.modded_game)
+
+    def test_a_killed_checks_folder_goes_at_the_next_run(self):
+        # What a killed check leaves in %TEMP%: its lock, let go, and a copy of a settings file;
+        # and a folder of the name earlier builds gave theirs, changed long ago.
+        temp = self.temp_folders[0]
+        killed = temp / ("HolvaneCheck-" + "5e" * 16)
+        (killed / "game" / "Game").mkdir(parents=True)
+        (killed / "lock").write_bytes(b"")
+        (killed / "game" / "Game" / "Holvane.ini").write_bytes(good_file().encode())
+        earlier = temp / "HolvaneCheck-1234-5678"
+        earlier.mkdir()
+        (earlier / "report.txt").write_bytes(b"")
+        os.utime(earlier, (time.time() - 3600, time.time() - 3600))
+        try:
+            run = self.run_check(windows(self.drops / "good" / "Holvane.ini"))
+            self.assertEqual(run.status, 0, run)
+            self.assertFalse(killed.exists(), run)
+            self.assertFalse(earlier.exists(), run)
+        finally:
+            shutil.rmtree(killed, ignore_errors=True)
+            shutil.rmtree(earlier, ignore_errors=True)
 
     # ---- When there is nothing to check ---------------------------------------------------
 
@@ -418,9 +620,12 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         lines = ["".join(wrapped) for wrapped in lines]
         self.assertIn("Every entry is used as written.", normalized(" ".join(lines)), text)
         # The console shows the path's letters, whatever its code page, in full.
-        ini, plugin = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
+        ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
+        runs = [lines[i:i + 4] for i in range(len(lines))]
         self.assertIn(["Settings check of", f"  {ini}", "as the plugin reads it at a save load:",
-                       f"  {plugin}"], [lines[i:i + 4] for i in range(len(lines))], text)
+                       f"  {windows(self.carried)}"], runs, text)
+        self.assertIn(["The Holvane.dll beside the settings file:", f"  {installed}"],
+                      [run[:2] for run in runs], text)
 
 
 if __name__ == "__main__":

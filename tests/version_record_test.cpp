@@ -100,6 +100,42 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"EmptyName", 0x008, 0, "has no name"}),
     [](const testing::TestParamInfo<Refusal>& p) { return p.param.what; });
 
+#if defined(_WIN32)
+// A copy of the plugin whose export table's list of names points far outside the image: the
+// extender reads the file as data and says so, rather than following the address.
+TEST(VersionRecord, DamagedExportTableIsReportedNotFollowed) {
+    test::Session session;
+    std::string dll = test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
+    const auto number = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, &dll[at], sizeof value);
+        return value;
+    };
+    const std::size_t pe = number(0x3C);
+    const std::size_t optional = pe + 24;
+    const std::size_t sections = optional + (number(pe + 20) & 0xFFFF);
+    const std::uint32_t exports = number(optional + 112);
+    bool damaged = false;
+    for (std::size_t i = 0; i < (number(pe + 6) & 0xFFFF); ++i) {
+        const std::size_t at = sections + 40 * i;
+        const std::uint32_t address = number(at + 12);
+        if (exports >= address && exports - address < number(at + 16)) {
+            const std::uint32_t far = 0x7FFF0000;
+            std::memcpy(&dll[number(at + 20) + exports - address + 32], &far, sizeof far);
+            damaged = true;
+        }
+    }
+    ASSERT_TRUE(damaged) << "no section holds the export table";
+    const test::fs::path copy = session.GameFolder() / "Holvane.dll";
+    test::WriteFile(copy, dll);
+
+    EXPECT_FALSE(session.sfse.Open(sim::platform::Utf8Text(copy)));
+    EXPECT_THAT(session.sfse.Error(),
+                HasSubstr("damaged export table (its list of names lies outside"));
+    EXPECT_EQ(session.sfse.Module(), nullptr);
+}
+#endif
+
 TEST(VersionRecord, MissingBinaryIsReported) {
     test::Session session;
     EXPECT_FALSE(session.sfse.Open((session.GameFolder() / "Nothing.dll").string()));

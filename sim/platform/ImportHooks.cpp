@@ -43,6 +43,12 @@ std::atomic<int> iniReadsBeforeRemoval{-1};
 
 std::atomic<bool> diskFull{false};
 
+// The SHGetFolderPathA the plugin imports, taken from its import table before the hook replaces
+// it there: the host itself imports nothing from SHELL32, so that HolvaneCheck.exe loads no
+// library before main can restrict where libraries come from.
+using FolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+std::atomic<FolderPathFunction> systemFolderPath{nullptr};
+
 HMODULE WINAPI HookGetModuleHandleA(LPCSTR moduleName) {
     {
         std::lock_guard lock(state().mutex);
@@ -107,7 +113,8 @@ HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD 
         }
     }
     if (documents.empty()) {
-        return SHGetFolderPathA(owner, folder, token, flags, path);
+        const FolderPathFunction system = systemFolderPath.load();
+        return system != nullptr ? system(owner, folder, token, flags, path) : E_FAIL;
     }
     // The game holds the folder in UTF-8. A folder the code page cannot spell goes by its short
     // name; without one the call fails as Windows' does, and the plugin logs to standard output
@@ -149,15 +156,16 @@ FILE* __cdecl HookFsopen(const char* path, const char* mode, int shareFlag) {
     return full != nullptr ? full : file;
 }
 
-// Points the plugin's import of dll!function at replacement.
-void PatchImport(HMODULE module, const char* dll, const char* function, void* replacement) {
+// Points the plugin's import of dll!function at replacement; what it pointed at before, or null.
+void* PatchImport(HMODULE module, const char* dll, const char* function, void* replacement) {
+    void* previous = nullptr;
     auto* const base = reinterpret_cast<std::uint8_t*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& directory =
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (directory.VirtualAddress == 0) {
-        return;
+        return previous;
     }
     for (auto* entry =
              reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
@@ -178,10 +186,12 @@ void PatchImport(HMODULE module, const char* dll, const char* function, void* re
             }
             DWORD old = 0;
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+            previous = reinterpret_cast<void*>(slots->u1.Function);
             slots->u1.Function = reinterpret_cast<ULONGLONG>(replacement);
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
         }
     }
+    return previous;
 }
 
 }  // namespace
@@ -239,8 +249,11 @@ void AttachToPlugin(void* module) {
                 reinterpret_cast<void*>(&HookGetPrivateProfileStringA));
     PatchImport(plugin, "USER32.dll", "MessageBoxA", reinterpret_cast<void*>(&HookMessageBoxA));
     PatchImport(plugin, "msvcrt.dll", "_fsopen", reinterpret_cast<void*>(&HookFsopen));
-    PatchImport(plugin, "SHELL32.dll", "SHGetFolderPathA",
-                reinterpret_cast<void*>(&HookSHGetFolderPathA));
+    void* const system = PatchImport(plugin, "SHELL32.dll", "SHGetFolderPathA",
+                                     reinterpret_cast<void*>(&HookSHGetFolderPathA));
+    if (system != nullptr && system != reinterpret_cast<void*>(&HookSHGetFolderPathA)) {
+        systemFolderPath = reinterpret_cast<FolderPathFunction>(system);
+    }
 }
 
 }  // namespace sim::platform

@@ -795,11 +795,11 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
                    out);
     } else {
         // The paths on lines of their own, to be read and copied whole.
-        std::fprintf(out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n",
-                     Utf8Text(file).c_str(), options.pluginPath.c_str());
-        if (!options.pluginNote.empty()) {
-            std::fputs(Hanging("", options.pluginNote, 2, options.width).c_str(), out);
-        }
+        std::fprintf(
+            out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n%s",
+            Utf8Text(file).c_str(),
+            (options.pluginShown.empty() ? options.pluginPath : options.pluginShown).c_str(),
+            options.pluginNote.c_str());
         for (const std::string& note : notes) {
             std::fputs(Hanging("note:", note, 6, options.width).c_str(), out);
         }

@@ -20,8 +20,10 @@ struct CheckOptions {
 
     // For a program of its own (HolvaneCheck.exe):
     std::string program = "holvane-run check";  // begins each error message
-    std::string pluginNote = {};  // a line below the header: which plugin binary this is and why
-    std::size_t width = 100;      // where the text wraps
+    std::string pluginShown = {};  // the plugin binary the header names; empty: pluginPath
+    // Below the header's plugin path, as it is: lines of the caller's, each with its line end.
+    std::string pluginNote = {};
+    std::size_t width = 100;  // where the text wraps
     // Empty: a scratch folder of the check's own, removed at its end. Given: the plugin plays
     // there and the caller removes it, once the plugin's log file is closed.
     std::string scratchFolder = {};

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "PeFile.h"
 #include "PlatformControl.h"
 #include "Utf8Path.h"
 
@@ -32,50 +33,24 @@ std::string RuntimeText(std::uint32_t runtime) {
 }
 
 #if defined(_WIN32)
-// Maps the DLL as an image resource, so that none of its code runs, and finds the export through
-// the export table of that mapping.
+// Reads the DLL as data, so that none of its code runs, and finds the export through its export
+// table, every address checked against the file.
 VersionRecordRead ReadFromImage(const std::string& path) {
-    HMODULE const mapping =
-        LoadLibraryExW(platform::Utf8Path(path).c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (mapping == nullptr) {
-        return {std::nullopt,
-                "cannot map " + path + " (error " + std::to_string(GetLastError()) + ")"};
+    // Far more than any plugin; a larger file is not read into memory.
+    constexpr std::uintmax_t kLargest = 256u << 20;
+    std::error_code error;
+    const std::filesystem::path file = platform::Utf8Path(path);
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > kLargest) {
+        return {std::nullopt, "too large for a plugin (" + std::to_string(size) + " bytes)"};
     }
-    VersionRecordRead read;
-    const auto* base = reinterpret_cast<const std::uint8_t*>(
-        reinterpret_cast<std::uintptr_t>(mapping) & ~std::uintptr_t{3});
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    if (nt->FileHeader.Machine != IMAGE_FILE_MACHINE_AMD64 ||
-        nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-        read.error = "not a 64-bit plugin";
-    } else {
-        const auto* optional =
-            reinterpret_cast<const IMAGE_OPTIONAL_HEADER64*>(&nt->OptionalHeader);
-        const IMAGE_DATA_DIRECTORY& directory =
-            optional->DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-        read.error = std::string("no export ") + kVersionExport;
-        if (directory.VirtualAddress != 0) {
-            const auto* exports =
-                reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
-            const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-            const auto* ordinals =
-                reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
-            const auto* functions =
-                reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
-            for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
-                if (std::strcmp(reinterpret_cast<const char*>(base + names[i]), kVersionExport) ==
-                    0) {
-                    sfse::PluginVersionData record;
-                    std::memcpy(&record, base + functions[ordinals[i]], sizeof record);
-                    read.record = record;
-                    read.error.clear();
-                }
-            }
-        }
+    std::ifstream stream(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                                          std::istreambuf_iterator<char>());
+    if (error || !stream) {
+        return {std::nullopt, "cannot read " + path};
     }
-    FreeLibrary(mapping);
-    return read;
+    return VersionRecordInPe(bytes);
 }
 #else
 // Finds the export in the ELF file's dynamic symbol table and copies its bytes out of the file.
@@ -144,7 +119,12 @@ VersionRecordRead ReadFromImage(const std::string& path) {
 
 void* OpenLibrary(const std::string& path, std::string* error) {
 #if defined(_WIN32)
-    HMODULE const module = LoadLibraryW(platform::Utf8Path(path).c_str());
+    // By its full path, and what it imports from System32 only: never a DLL of a system
+    // library's name from the program's folder, the current one or the plugin's.
+    std::error_code ignored;
+    HMODULE const module =
+        LoadLibraryExW(std::filesystem::absolute(platform::Utf8Path(path), ignored).c_str(),
+                       nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
         *error = "LoadLibrary failed (error " + std::to_string(GetLastError()) + ")";
     }
@@ -178,6 +158,17 @@ void CloseLibrary(void* module) {
 
 VersionRecordRead ReadVersionRecord(const std::string& path) {
     return ReadFromImage(path);
+}
+
+VersionRecordRead VersionRecordInPe(std::span<const std::uint8_t> file) {
+    const pe::ExportRead read =
+        pe::ReadExport(file, kVersionExport, sizeof(sfse::PluginVersionData));
+    if (!read.error.empty()) {
+        return {std::nullopt, read.error};
+    }
+    sfse::PluginVersionData record;
+    std::memcpy(&record, read.bytes.data(), sizeof record);
+    return {record, {}};
 }
 
 std::string PluginBesideProgram() {

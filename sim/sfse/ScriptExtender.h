@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct VersionRecordRead {
     std::string error;
 };
 VersionRecordRead ReadVersionRecord(const std::string& path);
+// The record in the bytes of a Windows DLL, read as data (sim/sfse/PeFile.h): the way
+// ReadVersionRecord reads a DLL, on either target.
+VersionRecordRead VersionRecordInPe(std::span<const std::uint8_t> file);
 
 // The plugin binary beside the running program: Holvane.dll on Windows, Holvane.so on Linux.
 std::string PluginBesideProgram();

@@ -1,17 +1,39 @@
-// A plugin binary that names itself Holvane and that the script extender would load, but that
-// finds the Documents folder through SHGetFolderPathW, a call HolvaneCheck does not redirect. Its
-// load entry empties the player's real log, as another build of the plugin could. HolvaneCheck
-// must never run it.
+// A Holvane.dll built by anyone: Holvane's version record (its name, version 2.5, runtime
+// 1.14.74), and code of its own. Its DllMain and its load entry each write a marker file into the
+// folder %HOLVANE_MARKERS% names: "<its file name> DllMain" and "<its file name> SFSEPlugin_Load".
+// The tests install it as Holvane.dll, carry it in place of HolvaneCheck's own copy, and plant it
+// beside HolvaneCheck.exe under the names of system libraries: no marker may ever appear.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// windows.h first
-#include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "PluginInfo.h"
 #include "host/SFSEInterface.h"
+
+namespace {
+
+HMODULE self = nullptr;
+
+void Mark(const wchar_t* what) {
+    const wchar_t* const folder = _wgetenv(L"HOLVANE_MARKERS");
+    wchar_t path[MAX_PATH] = {};
+    if (folder == nullptr || GetModuleFileNameW(self, path, MAX_PATH) == 0) {
+        return;
+    }
+    const wchar_t* const name = std::wcsrchr(path, L'\\');
+    const std::wstring marker =
+        std::wstring(folder) + L"\\" + (name != nullptr ? name + 1 : path) + L" " + what;
+    if (std::FILE* const file = _wfopen(marker.c_str(), L"w")) {
+        std::fputs("this code ran\n", file);
+        std::fclose(file);
+    }
+}
+
+}  // namespace
 
 extern "C" __declspec(dllexport) constinit const sfse::PluginVersionData SFSEPlugin_Version = {
     .format = sfse::PluginVersionData::kFormat,
@@ -28,13 +50,14 @@ extern "C" __declspec(dllexport) constinit const sfse::PluginVersionData SFSEPlu
 };
 
 extern "C" __declspec(dllexport) bool SFSEPlugin_Load(const sfse::Interface* /*sfse*/) {
-    wchar_t documents[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) == S_OK) {
-        std::wstring log = std::wstring(documents) +
-                           L"\\My Games\\Starfield\\SFSE\\Logs\\" HOLVANE_DISPLAY_NAME ".log";
-        if (std::FILE* const file = _wfopen(log.c_str(), L"w")) {
-            std::fclose(file);
-        }
-    }
+    Mark(L"SFSEPlugin_Load");
     return true;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        self = instance;
+        Mark(L"DllMain");
+    }
+    return TRUE;
 }

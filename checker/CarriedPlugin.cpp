@@ -1,0 +1,115 @@
+#include "CarriedPlugin.h"
+
+#include <vector>
+
+#include "CarriedDigest.h"
+#include "PluginFile.h"
+#include "SystemLibrary.h"
+
+namespace checker {
+
+namespace {
+
+// what: a sentence, or lines ending in a line end.
+std::string Problem(const fs::path& carried, const std::string& what) {
+    return "the copy of the plugin this check carries,\n  " + Shown(carried) + "\n" + what +
+           (what.ends_with('\n') ? "" : " ") + "Unpack the whole settings check archive (Holvane-" +
+           Release() +
+           "-settings-check.zip) again, from where you downloaded Holvane: the HolvaneCheck "
+           "folder belongs beside HolvaneCheck.exe, as the archive has it.";
+}
+
+// Copies the file's bytes into a file of the name copy, which must not exist yet.
+std::string CopyInto(const fs::path& carried, const fs::path& copy) {
+    HANDLE const source = CreateFileW(carried.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (source == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(carried.c_str());
+        return Problem(carried, attributes == INVALID_FILE_ATTRIBUTES ? std::string("is missing.")
+                                : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                                    ? std::string("is a folder, not the plugin.")
+                                    : "cannot be read (" + WindowsError(error) + ").");
+    }
+    HANDLE const target = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        CloseHandle(source);
+        return "cannot copy the plugin into its scratch folder,\n  " + Shown(copy) + "\n(" +
+               WindowsError(error) + ")";
+    }
+    std::vector<char> piece(1u << 20);
+    std::string problem;
+    for (;;) {
+        DWORD read = 0;
+        DWORD written = 0;
+        if (!ReadFile(source, piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr)) {
+            problem = Problem(carried, "cannot be read (" + WindowsError(GetLastError()) + ").");
+            break;
+        }
+        if (read == 0) {
+            break;
+        }
+        if (!WriteFile(target, piece.data(), read, &written, nullptr) || written != read) {
+            problem = "cannot copy the plugin into its scratch folder,\n  " + Shown(copy) + "\n(" +
+                      WindowsError(GetLastError()) + ")";
+            break;
+        }
+    }
+    CloseHandle(source);
+    CloseHandle(target);
+    return problem;
+}
+
+}  // namespace
+
+const char* ReleaseSha256() {
+    return kCarriedSha256;
+}
+
+CarriedCopy::~CarriedCopy() {
+    Release();
+}
+
+std::string CarriedCopy::Make(const fs::path& carried, const fs::path& folder) {
+    path_ = folder / "Holvane.dll";
+    if (std::string problem = CopyInto(carried, path_); !problem.empty()) {
+        return problem;
+    }
+    // From here until Release, no one can write, rename or delete the copy; the loader's own
+    // opening (read and execute, sharing read) is let through.
+    held_ = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held_ == INVALID_HANDLE_VALUE) {
+        return "cannot open the copy of the plugin in its scratch folder,\n  " + Shown(path_) +
+               "\n(" + WindowsError(GetLastError()) + ")";
+    }
+    const PluginFile plugin = ReadPlugin(held_);
+    if (!plugin.error.empty()) {
+        return "cannot check the copy of the plugin in its scratch folder,\n  " + Shown(path_) +
+               "\n" + plugin.error;
+    }
+    if (plugin.sha256 != kCarriedSha256) {
+        return Problem(carried,
+                       "is not the one this check was built with, so the check does not "
+                       "run it. Its SHA-256 is\n  " +
+                           plugin.sha256 + "\nwhere this check's is\n  " + kCarriedSha256 + "\n");
+    }
+    version_ = plugin.version;
+    return {};
+}
+
+void CarriedCopy::Release() {
+    if (held_ == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    // The script extender keeps a plugin loaded, as the game does; a loaded file cannot go.
+    if (HMODULE const module = GetModuleHandleW(path_.c_str()); module != nullptr) {
+        FreeLibrary(module);
+    }
+    CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace checker

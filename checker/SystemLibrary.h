@@ -1,0 +1,31 @@
+// Windows' own libraries, from System32 only. A game folder holds other mods' proxy DLLs
+// (dxgi.dll, version.dll, winmm.dll) and a downloads folder holds anything, so no DLL of a
+// system library's name beside HolvaneCheck.exe or in the current folder may ever be loaded:
+// HolvaneCheck imports KERNEL32 and the C runtime alone (which Windows always takes from
+// System32), sets the search before anything else, and takes every other function from here.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+namespace checker {
+
+// "error 5: Access is denied.", for a message.
+std::string WindowsError(DWORD code);
+
+// Every later load of the process, dependencies included, searches System32 only. False when
+// Windows cannot be told so.
+bool SearchSystem32Only();
+
+// The function name of library, loaded from System32; null when either is missing.
+template <class Function>
+Function* SystemFunction(const wchar_t* library, const char* name) {
+    HMODULE const module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return module == nullptr
+               ? nullptr
+               : reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace checker

@@ -1,0 +1,228 @@
+// HolvaneCheck's parts that keep foreign code and foreign files out, under Wine: the SHA-256 it
+// vouches for bytes with, its scratch folders (a later run removes those no check holds), and the
+// copy of the plugin it holds so that nothing can swap it between the hash and the load.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CarriedPlugin.h"
+#include "RemoveTree.h"
+#include "ScratchFolder.h"
+#include "Session.h"
+#include "Sha256.h"
+#include "Utf8Path.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+// ---- SHA-256 ------------------------------------------------------------------------------------
+
+struct Vector {
+    const char* name;
+    std::string message;
+    std::size_t piece;  // fed in pieces of this size; 0: at once
+    const char* digest;
+};
+
+void PrintTo(const Vector& vector, std::ostream* out) {
+    *out << vector.name;
+}
+
+class Sha256Vectors : public testing::TestWithParam<Vector> {};
+
+TEST_P(Sha256Vectors, GivesTheKnownDigest) {
+    const Vector& vector = GetParam();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(vector.message.data());
+    checker::Sha256 hash;
+    if (vector.piece == 0) {
+        hash.Add({bytes, vector.message.size()});
+    } else {
+        for (std::size_t at = 0; at < vector.message.size(); at += vector.piece) {
+            hash.Add({bytes + at, std::min(vector.piece, vector.message.size() - at)});
+        }
+    }
+    EXPECT_EQ(hash.Hex(), vector.digest) << hash.Error();
+}
+
+// FIPS 180-2's examples, and the empty message.
+INSTANTIATE_TEST_SUITE_P(
+    Nist, Sha256Vectors,
+    testing::Values(
+        Vector{"Empty", "", 0, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        Vector{"Abc", "abc", 0, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        Vector{"TwoBlocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 0,
+               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        Vector{"TwoBlocksInPieces", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 5,
+               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        Vector{"Long",
+               "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklm"
+               "nopqrlmnopqrsmnopqrstnopqrstu",
+               0, "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        Vector{"MillionAInPieces", std::string(1000000, 'a'), 997,
+               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}),
+    [](const testing::TestParamInfo<Vector>& p) { return p.param.name; });
+
+// ---- Scratch folders ----------------------------------------------------------------------------
+
+// A folder below the test's own for temporary files, as %TEMP% is to the check.
+class Temp {
+  public:
+    Temp() {
+        std::uint8_t random[8];
+        EXPECT_TRUE(checker::RandomBytes(random, sizeof random));
+        std::string name = "checker_test-";
+        for (const std::uint8_t byte : random) {
+            name += "0123456789abcdef"[byte >> 4];
+            name += "0123456789abcdef"[byte & 0xF];
+        }
+        path_ = fs::temp_directory_path() / name;
+        fs::create_directories(path_);
+    }
+    ~Temp() {
+        std::error_code ignored;
+        sim::platform::RemoveTree(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// A handle as a running check holds its lock: writing, sharing read only.
+HANDLE Hold(const fs::path& file) {
+    return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void SetChanged(const fs::path& folder, int secondsAgo) {
+    HANDLE const handle =
+        CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= static_cast<ULONGLONG>(secondsAgo) * 10'000'000;
+    const FILETIME then{ticks.LowPart, ticks.HighPart};
+    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &then));
+    CloseHandle(handle);
+}
+
+enum class Lock { kNone, kFree, kHeld };
+
+struct Leftover {
+    const char* what;
+    const char* name;
+    Lock lock;
+    int changedSecondsAgo;
+    bool removed;
+    bool isFile = false;
+};
+
+void PrintTo(const Leftover& leftover, std::ostream* out) {
+    *out << leftover.what;
+}
+
+class StaleScratchFolders : public testing::TestWithParam<Leftover> {};
+
+TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
+    const Leftover& leftover = GetParam();
+    const Temp temp;
+    const fs::path folder = temp.Path() / leftover.name;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (leftover.isFile) {
+        test::WriteFile(folder, "not a folder");
+    } else {
+        fs::create_directories(folder / "game" / "Game");
+        // A copy of a player's settings file, as the plugin plays with it.
+        test::WriteFile(folder / "game" / "Game" / "Holvane.ini", "[Settings]\r\nbLogging=1\r\n");
+        if (leftover.lock != Lock::kNone) {
+            test::WriteFile(folder / "lock", "");
+        }
+        if (leftover.lock == Lock::kHeld) {
+            held = Hold(folder / "lock");
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        SetChanged(folder, leftover.changedSecondsAgo);
+    }
+    checker::RemoveStaleScratchFolders(temp.Path());
+    // What a running check plays with must survive, not only the lock it holds.
+    const fs::path settings = leftover.isFile ? folder : folder / "game" / "Game" / "Holvane.ini";
+    EXPECT_EQ(!fs::exists(settings), leftover.removed);
+    EXPECT_EQ(!fs::exists(folder), leftover.removed);
+    if (held != INVALID_HANDLE_VALUE) {
+        CloseHandle(held);
+    }
+}
+
+constexpr const char* kName = "HolvaneCheck-0123456789abcdef0123456789ABCDEF";
+constexpr int kLongAgo = 3600;
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, StaleScratchFolders,
+    testing::Values(Leftover{"LockFree", kName, Lock::kFree, 0, true},
+                    Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
+                    Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
+                    // A check between making its folder and its lock.
+                    Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
+                    Leftover{"EarlierBuildsName", "HolvaneCheck-1234-98765", Lock::kNone, kLongAgo,
+                             true},
+                    Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
+                    Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde",
+                             Lock::kFree, kLongAgo, false},
+                    Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree,
+                             kLongAgo, false},
+                    Leftover{"AFile", kName, Lock::kNone, 0, false, true}),
+    [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
+
+TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
+    const Temp temp;
+    checker::ScratchFolder first;
+    checker::ScratchFolder second;
+    ASSERT_EQ(first.Make(temp.Path()), "");
+    ASSERT_EQ(second.Make(temp.Path()), "");
+    EXPECT_NE(first.Path(), second.Path());
+    const std::string name = sim::platform::Utf8Text(first.Path().filename());
+    EXPECT_EQ(name.size(), std::string("HolvaneCheck-").size() + 32) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 13), std::string::npos) << name;
+    // A later run leaves folders in use alone.
+    checker::RemoveStaleScratchFolders(temp.Path());
+    EXPECT_TRUE(fs::exists(first.Path() / "lock"));
+    const fs::path path = first.Path();
+    EXPECT_EQ(first.Remove(), "");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// ---- The carried copy ---------------------------------------------------------------------------
+
+TEST(CarriedCopy, CannotBeSwappedWhileHeld) {
+    const Temp temp;
+    checker::CarriedCopy copy;
+    ASSERT_EQ(copy.Make(sim::platform::Utf8Path(sim::PluginBesideProgram()), temp.Path()), "");
+    EXPECT_EQ(copy.Version(), "2.5");
+    const std::wstring path = copy.Path().wstring();
+    const std::wstring elsewhere = (temp.Path() / "elsewhere.dll").wstring();
+    EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE)
+        << "opened for writing";
+    EXPECT_FALSE(DeleteFileW(path.c_str())) << "deleted";
+    EXPECT_FALSE(MoveFileW(path.c_str(), elsewhere.c_str())) << "renamed";
+    // The loader's own opening is let through: the plugin loads from the copy.
+    HMODULE const module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    EXPECT_NE(module, nullptr);
+    copy.Release();
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "still loaded";
+    EXPECT_TRUE(DeleteFileW(path.c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// A Windows DLL read as data: the bytes of an export out of a small crafted PE32+ file, and a
+// clear message, never a read outside the bytes, for each way a file can be damaged. The Linux
+// build runs it too (and under AddressSanitizer).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PeFile.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+constexpr const char* kExport = "SFSEPlugin_Version";
+const std::vector<std::uint8_t> kRecord = {'h', 'o', 'l', 'v', 'a', 'n', 'e', ' ',
+                                           'r', 'e', 'c', 'o', 'r', 'd', '!', '\0'};
+
+// A file as the MinGW linker lays one out, in miniature: the headers in the first 0x200 bytes,
+// then one section at 0x1000 holding the export directory, its three lists, the name and the
+// record. Each field has a name, so that a case can damage it.
+struct Dll {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(0x400, 0);
+
+    static constexpr std::size_t kPe = 0x40;
+    static constexpr std::size_t kFileHeader = kPe + 4;
+    static constexpr std::size_t kOptional = kFileHeader + 20;
+    static constexpr std::size_t kSection = kOptional + 0xF0;
+    static constexpr std::size_t kData = 0x200;     // the section's data in the file
+    static constexpr std::uint32_t kBase = 0x1000;  // and in the image
+    // Where things lie in the image.
+    static constexpr std::uint32_t kDirectory = kBase;
+    static constexpr std::uint32_t kFunctions = kBase + 0x28;
+    static constexpr std::uint32_t kNames = kBase + 0x2C;
+    static constexpr std::uint32_t kOrdinals = kBase + 0x30;
+    static constexpr std::uint32_t kName = kBase + 0x34;
+    static constexpr std::uint32_t kRecordAt = kBase + 0x50;
+
+    Dll() {
+        Put16(0, 0x5A4D);
+        Put32(0x3C, kPe);
+        Put32(kPe, 0x4550);
+        Put16(kFileHeader, 0x8664);     // machine
+        Put16(kFileHeader + 2, 1);      // sections
+        Put16(kFileHeader + 16, 0xF0);  // optional header size
+        Put16(kOptional, 0x20B);
+        Put32(kOptional + 56, 0x2000);  // image size
+        Put32(kOptional + 60, 0x200);   // headers size
+        Put32(kOptional + 108, 16);     // data directories
+        Put32(kOptional + 112, kDirectory);
+        Put32(kOptional + 116, 0x50);
+        Put32(kSection + 8, 0x100);   // virtual size
+        Put32(kSection + 12, kBase);  // virtual address
+        Put32(kSection + 16, 0x200);  // size of the data in the file
+        Put32(kSection + 20, kData);  // its place in the file
+        PutAt(kDirectory + 20, 1);    // functions
+        PutAt(kDirectory + 24, 1);    // names
+        PutAt(kDirectory + 28, kFunctions);
+        PutAt(kDirectory + 32, kNames);
+        PutAt(kDirectory + 36, kOrdinals);
+        PutAt(kFunctions, kRecordAt);
+        PutAt(kNames, kName);
+        PutAt(kOrdinals, 0);  // a 16-bit ordinal; the name follows it
+        const std::string name = kExport;
+        std::copy(name.begin(), name.end(), bytes.begin() + At(kName));
+        std::copy(kRecord.begin(), kRecord.end(), bytes.begin() + At(kRecordAt));
+    }
+
+    static std::size_t At(std::uint32_t address) { return address - kBase + kData; }
+    void Put16(std::size_t offset, std::uint16_t value) {
+        bytes[offset] = static_cast<std::uint8_t>(value);
+        bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    void Put32(std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    }
+    // A 32-bit value at an address in the image.
+    void PutAt(std::uint32_t address, std::uint32_t value) { Put32(At(address), value); }
+};
+
+struct Damage {
+    const char* name;
+    std::function<void(Dll&)> apply;
+    const char* error;  // part of the message; empty: the record is read
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.name;
+}
+
+class PeFile : public testing::TestWithParam<Damage> {};
+
+TEST_P(PeFile, ReadsTheExportOrSaysWhatIsWrong) {
+    Dll dll;
+    GetParam().apply(dll);
+    // The file's own buffer, no larger than the file: a read beyond it is a fault the sanitizer
+    // sees, not a byte of some neighbour.
+    const std::vector<std::uint8_t> file(dll.bytes);
+    const sim::pe::ExportRead read = sim::pe::ReadExport(file, kExport, kRecord.size());
+    if (std::string(GetParam().error).empty()) {
+        EXPECT_EQ(read.error, "");
+        EXPECT_EQ(read.bytes, kRecord);
+    } else {
+        EXPECT_THAT(read.error, HasSubstr(GetParam().error));
+        EXPECT_TRUE(read.bytes.empty());
+    }
+}
+
+const Damage kDamages[] = {
+    {"WellFormed", [](Dll&) {}, ""},
+    {"AnotherExportFirst",
+     [](Dll& d) {
+         // Two names: "Other" first, then the record's; the ordinals follow suit.
+         d.PutAt(Dll::kDirectory + 20, 2);
+         d.PutAt(Dll::kDirectory + 24, 2);
+         d.PutAt(Dll::kDirectory + 28, Dll::kBase + 0x80);
+         d.PutAt(Dll::kDirectory + 32, Dll::kBase + 0x88);
+         d.PutAt(Dll::kDirectory + 36, Dll::kBase + 0x90);
+         d.PutAt(Dll::kBase + 0x80, Dll::kBase + 0x60);
+         d.PutAt(Dll::kBase + 0x84, Dll::kRecordAt);
+         d.PutAt(Dll::kBase + 0x88, Dll::kBase + 0x98);
+         d.PutAt(Dll::kBase + 0x8C, Dll::kName);
+         d.Put16(Dll::At(Dll::kBase + 0x90), 0);
+         d.Put16(Dll::At(Dll::kBase + 0x92), 1);
+         const std::string other = "Other";
+         std::copy(other.begin(), other.end(), d.bytes.begin() + Dll::At(Dll::kBase + 0x98));
+     },
+     ""},
+    {"Empty", [](Dll& d) { d.bytes.clear(); }, "not a Windows DLL"},
+    {"TextFile",
+     [](Dll& d) {
+         const std::string text = "a text file named Holvane.dll\r\n";
+         d.bytes.assign(text.begin(), text.end());
+     },
+     "not a Windows DLL"},
+    {"PeHeaderBeyondTheEnd", [](Dll& d) { d.Put32(0x3C, 0xFFFFFFF0); }, "not a Windows DLL"},
+    {"CutShortInTheHeaders", [](Dll& d) { d.bytes.resize(Dll::kFileHeader + 10); }, "cut short"},
+    {"CutShortInTheSection", [](Dll& d) { d.bytes.resize(0x300); },
+     "cut short: its sections end at byte 1024, the file at byte 768"},
+    {"ThirtyTwoBitMachine", [](Dll& d) { d.Put16(Dll::kFileHeader, 0x14C); }, "not a 64-bit"},
+    {"ThirtyTwoBitHeader", [](Dll& d) { d.Put16(Dll::kOptional, 0x10B); }, "not a 64-bit"},
+    {"OptionalHeaderTooSmall", [](Dll& d) { d.Put16(Dll::kFileHeader + 16, 0x20); },
+     "damaged headers"},
+    {"OptionalHeaderBeyondTheEnd", [](Dll& d) { d.Put16(Dll::kFileHeader + 16, 0xFFF0); },
+     "damaged headers"},
+    {"SectionTableBeyondTheEnd", [](Dll& d) { d.Put16(Dll::kFileHeader + 2, 0xFFFF); },
+     "the section table lies outside the file"},
+    {"SectionOutsideTheImage", [](Dll& d) { d.Put32(Dll::kOptional + 56, 0x1080); },
+     "a section lies outside the image"},
+    {"NoDataDirectories", [](Dll& d) { d.Put32(Dll::kOptional + 108, 0); },
+     "no export SFSEPlugin_Version"},
+    {"NoExportTable", [](Dll& d) { d.Put32(Dll::kOptional + 112, 0); },
+     "no export SFSEPlugin_Version"},
+    {"ExportTableOutsideTheImage", [](Dll& d) { d.Put32(Dll::kOptional + 112, 0x7FFF0000); },
+     "damaged export table (it lies outside"},
+    {"ExportTableAcrossTheSectionEnd", [](Dll& d) { d.Put32(Dll::kOptional + 112, 0x10F0); },
+     "damaged export table (it lies outside"},
+    {"NamesFarOutside", [](Dll& d) { d.PutAt(Dll::kDirectory + 32, 0x7FFF0000); },
+     "damaged export table (its list of names"},
+    {"NameCountHuge", [](Dll& d) { d.PutAt(Dll::kDirectory + 24, 0xFFFFFFFF); },
+     "damaged export table (its list of names"},
+    {"OrdinalsFarOutside", [](Dll& d) { d.PutAt(Dll::kDirectory + 36, 0xFFFFFFFF); },
+     "damaged export table (its list of names"},
+    {"AddressesFarOutside", [](Dll& d) { d.PutAt(Dll::kDirectory + 28, 0x80000000); },
+     "damaged export table (its list of addresses"},
+    {"NameOutside", [](Dll& d) { d.PutAt(Dll::kNames, 0xFFFFFFFF); },
+     "damaged export table (a name lies outside"},
+    {"NameRunsToTheSectionEnd",
+     [](Dll& d) {
+         // A name of "SFSEPlugin_Version" without its NUL, the last bytes of the section's data.
+         const std::string name = kExport;
+         const std::uint32_t at = Dll::kBase + 0x100 - static_cast<std::uint32_t>(name.size());
+         std::copy(name.begin(), name.end(), d.bytes.begin() + Dll::At(at));
+         d.PutAt(Dll::kNames, at);
+     },
+     "no export SFSEPlugin_Version"},
+    {"OrdinalBeyondTheAddresses", [](Dll& d) { d.Put16(Dll::At(Dll::kOrdinals), 7); },
+     "damaged export table (SFSEPlugin_Version has no address)"},
+    {"RecordFarOutside", [](Dll& d) { d.PutAt(Dll::kFunctions, 0xFFFFFF00); },
+     "SFSEPlugin_Version lies outside the file's data"},
+    {"RecordAcrossTheSectionEnd", [](Dll& d) { d.PutAt(Dll::kFunctions, Dll::kBase + 0xF8); },
+     "SFSEPlugin_Version lies outside the file's data"},
+    {"RecordInTheZeroFilledRest",
+     [](Dll& d) {
+         // The file holds the section's first 0x50 bytes, up to the record.
+         d.Put32(Dll::kSection + 16, 0x50);
+         d.bytes.resize(Dll::kData + 0x50);
+     },
+     "SFSEPlugin_Version lies outside the file's data"},
+    {"RecordForwarded", [](Dll& d) { d.PutAt(Dll::kFunctions, Dll::kName); },
+     "SFSEPlugin_Version is forwarded to another DLL"},
+    {"OtherName", [](Dll& d) { d.bytes[Dll::At(Dll::kName) + 17] = 'X'; },
+     "no export SFSEPlugin_Version"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PeFile, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage>& p) { return p.param.name; });
+
+}  // namespace
