@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The plugin exports exactly SFSEPlugin_Version and SFSEPlugin_Load; the Windows DLL imports
-# system DLLs only, so that a player needs nothing but the game and the script extender.
+# system DLLs only, so that a player needs nothing but the game and the script extender. It is
+# hardened: ASLR with high-entropy addresses, NX, the stack protector and the checked C library
+# calls linked in (seen in the symbols of Holvane.dll.debug beside it, or of the Linux plugin when
+# the third argument is "hardened"), and its headers hold no time stamp.
+#   tests/check_binary_tables.sh windows|linux PLUGIN [hardened]
 set -euo pipefail
-target=$1 plugin=$2
+target=$1 plugin=$2 hardened=${3:-}
 expected_exports=$'SFSEPlugin_Load\nSFSEPlugin_Version'
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -19,8 +23,32 @@ if [[ $target == windows ]]; then
     esac
   done <<<"$imports"
   grep -qE 'Magic\s+020b\s+\(PE32\+\)' <<<"$dump" || fail "not a 64-bit DLL"
+
+  characteristics=$(sed -n '/^DllCharacteristics/,/^[A-Z]/p' <<<"$dump")
+  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+    grep -qw "$flag" <<<"$characteristics" || fail "DllCharacteristics lacks $flag"
+  done
+  pe=$(od -An -tu4 -j60 -N4 "$plugin" | tr -d ' ')
+  stamp=$(od -An -tx4 -j$((pe + 8)) -N4 "$plugin" | tr -d ' ')
+  [[ $stamp == 00000000 ]] || fail "the COFF header holds the time stamp 0x$stamp, not 0"
+  grep -qE '^Time/Date stamp\s+0$' <<<"$dump" || fail "the export table holds a time stamp"
+  [[ -f $plugin.debug ]] || fail "no $plugin.debug beside the DLL, to read its symbols"
+  symbols=$(x86_64-w64-mingw32-nm --defined-only "$plugin.debug")
 else
   exports=$(nm -D --defined-only "$plugin" | awk '{print $3}' | sort)
   echo "exports:"; echo "$exports"
   [[ $exports == "$expected_exports" ]] || fail "exports differ from: $expected_exports"
+  symbols=$(nm -D --undefined-only "$plugin")
+fi
+
+# The stack protector's failure call, and the checked calls' (MinGW's are its own __chk_fail,
+# glibc's one __*_chk function per call).
+if [[ $target == windows || $hardened == hardened ]]; then
+  checked='__chk_fail'
+  [[ $target == linux ]] && checked='__[a-z0-9_]+_chk'
+  grep -qE " __stack_chk_fail(@|$)" <<<"$symbols" ||
+    fail "no stack protector: __stack_chk_fail is not linked in"
+  grep -qE " ${checked}(@|$)" <<<"$symbols" ||
+    fail "no _FORTIFY_SOURCE: no checked C library call ($checked) is linked in"
+  echo "hardened: stack protector and checked C library calls"
 fi
