@@ -97,6 +97,16 @@ def pe_field(data, at):
     return ""
 
 
+def text_near(data, at):
+    """The printable text around a byte, for a message."""
+    start, end = at, at
+    while start > 0 and at - start < 60 and 32 <= data[start - 1] < 127:
+        start -= 1
+    while end < len(data) and end - at < 60 and 32 <= data[end] < 127:
+        end += 1
+    return data[start:end].decode("ascii") or data[at:at + 8].hex()
+
+
 def explain(name, mine, theirs):
     """Says which members of two archives of one name differ, and how."""
     with zipfile.ZipFile(mine) as a, zipfile.ZipFile(theirs) as b:
@@ -119,6 +129,12 @@ def explain(name, mine, theirs):
                          if at else "one is a prefix of the other")
                 fail(f"{name}: {member} differs ({len(data_a)} bytes here, {len(data_b)} in the "
                      f"copy; {where})")
+                # The text around the first difference that is no header field: a path or a date
+                # shows there.
+                inner = next((i for i in at if not pe_field(data_a, i)), None)
+                if inner is not None:
+                    print(f"  around byte 0x{inner:x}: {text_near(data_a, inner)!r} here, "
+                          f"{text_near(data_b, inner)!r} in the copy", file=sys.stderr)
                 said = True
         if not said:
             fail(f"{name}: the members are the same, the archives' own headers differ")
