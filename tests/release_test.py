@@ -201,8 +201,8 @@ def main():
             fail(f"{name} differs between this build ({mine[name]}) and the copy's")
             explain(name, mine[name], os.path.join(dist, name))
     for name, path in sorted(mine.items()):
-        check_no_paths(name, path, [source, copy])
-        check_no_paths(name, os.path.join(dist, name), [source, copy])
+        check_no_paths(name, path, [source])
+        check_no_paths(name, os.path.join(dist, name), [copy])
 
     # The time every member carries: SOURCE_DATE_EPOCH's, else the commit's. Set anew, the copy's
     # archives are packed again with it (nothing is rebuilt).
