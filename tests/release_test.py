@@ -119,8 +119,9 @@ def explain(name, mine, theirs):
             for field in ("date_time", "external_attr", "create_system", "compress_type",
                           "flag_bits", "extra"):
                 if getattr(x, field) != getattr(y, field):
-                    fail(f"{name}: {member}: {field} {getattr(x, field)!r} here, "
-                         f"{getattr(y, field)!r} in the copy")
+                    shown = (lambda info: f"{getattr(info, field) >> 16:o}"
+                             if field == "external_attr" else repr(getattr(info, field)))
+                    fail(f"{name}: {member}: {field} {shown(x)} here, {shown(y)} in the copy")
                     said = True
             data_a, data_b = a.read(member), b.read(member)
             if data_a != data_b:
