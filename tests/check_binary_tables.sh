@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The plugin exports exactly SFSEPlugin_Version and SFSEPlugin_Load; the Windows DLL imports
 # system DLLs only, so that a player needs nothing but the game and the script extender. It is
-# hardened: ASLR with high-entropy addresses, NX, the stack protector and the checked C library
-# calls linked in (seen in the symbols of Holvane.dll.debug beside it, or of the Linux plugin when
-# the third argument is "hardened"), and its headers hold no time stamp.
+# hardened: ASLR with high-entropy addresses, NX and the stack protector (seen in the symbols of
+# Holvane.dll.debug beside it), and its headers hold no time stamp; the Linux plugin, with the third
+# argument "hardened", has the stack protector and glibc's checked calls.
 #   tests/check_binary_tables.sh windows|linux PLUGIN [hardened]
 set -euo pipefail
 target=$1 plugin=$2 hardened=${3:-}
@@ -41,14 +41,15 @@ else
   symbols=$(nm -D --undefined-only "$plugin")
 fi
 
-# The stack protector's failure call, and the checked calls' (MinGW's are its own __chk_fail,
-# glibc's one __*_chk function per call).
+# The stack protector's failure call. _FORTIFY_SOURCE shows in glibc's checked calls (__*_chk);
+# MinGW's headers check every call of the DLL's when compiling (its libssp brings __chk_fail
+# along with the stack protector, whatever the calls), so the DLL has nothing of it to see.
 if [[ $target == windows || $hardened == hardened ]]; then
-  checked='__chk_fail'
-  [[ $target == linux ]] && checked='__[a-z0-9_]+_chk'
   grep -qE " __stack_chk_fail(@|$)" <<<"$symbols" ||
     fail "no stack protector: __stack_chk_fail is not linked in"
-  grep -qE " ${checked}(@|$)" <<<"$symbols" ||
-    fail "no _FORTIFY_SOURCE: no checked C library call ($checked) is linked in"
-  echo "hardened: stack protector and checked C library calls"
+  if [[ $target == linux ]]; then
+    grep -qE " __[a-z0-9_]+_chk(@|$)" <<<"$symbols" ||
+      fail "no _FORTIFY_SOURCE: no checked C library call (__*_chk) is linked in"
+  fi
+  echo "hardened: the stack protector is linked in"
 fi
