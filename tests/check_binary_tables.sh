@@ -42,8 +42,8 @@ else
 fi
 
 # The stack protector's failure call. _FORTIFY_SOURCE shows in glibc's checked calls (__*_chk);
-# MinGW's headers check every call of the DLL's when compiling (its libssp brings __chk_fail
-# along with the stack protector, whatever the calls), so the DLL has nothing of it to see.
+# with MinGW's headers every call of the DLL's is settled when compiling, so no checked call is
+# left in the DLL to see (and libssp brings __chk_fail along with the stack protector anyway).
 if [[ $target == windows || $hardened == hardened ]]; then
   grep -qE " __stack_chk_fail(@|$)" <<<"$symbols" ||
     fail "no stack protector: __stack_chk_fail is not linked in"
@@ -51,5 +51,5 @@ if [[ $target == windows || $hardened == hardened ]]; then
     grep -qE " __[a-z0-9_]+_chk(@|$)" <<<"$symbols" ||
       fail "no _FORTIFY_SOURCE: no checked C library call (__*_chk) is linked in"
   fi
-  echo "hardened: the stack protector is linked in"
+  echo "hardened: the stack protector is linked in${hardened:+, and checked C library calls}"
 fi
