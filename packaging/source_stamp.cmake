@@ -14,9 +14,13 @@ if(GIT)
   if(result EQUAL 0 AND head MATCHES "^([0-9a-f]+)\n([0-9]+)$")
     set(commit ${CMAKE_MATCH_1})
     set(time ${CMAKE_MATCH_2})
-    execute_process(COMMAND ${GIT} -C ${SOURCE} status --porcelain --untracked-files=no
-                    OUTPUT_VARIABLE changes ERROR_QUIET)
-    if(NOT changes STREQUAL "")
+    # Without optional locks: a build beside another one in the same checkout never waits.
+    execute_process(COMMAND ${GIT} --no-optional-locks -C ${SOURCE} status --porcelain
+                            --untracked-files=no
+                    RESULT_VARIABLE result OUTPUT_VARIABLE changes ERROR_QUIET)
+    if(NOT result EQUAL 0)
+      string(APPEND commit " (git status failed: uncommitted changes unknown)")
+    elseif(NOT changes STREQUAL "")
       string(APPEND commit " with uncommitted changes")
     endif()
   endif()
