@@ -8,8 +8,15 @@
 # errors). The archives' members carry the commit's time, or SOURCE_DATE_EPOCH's when it is set.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-if (($#)); then
-  echo "usage: scripts/release.sh (it takes no arguments; see the README, Releases)" >&2
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  sed -n '2,8s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  exit 0
+elif (($#)); then
+  echo "usage: scripts/release.sh (it takes no arguments; --help tells more)" >&2
+  exit 2
+fi
+if [[ -n ${SOURCE_DATE_EPOCH+set} && ! $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]]; then
+  echo "SOURCE_DATE_EPOCH is '$SOURCE_DATE_EPOCH', not a number of seconds since 1970" >&2
   exit 2
 fi
 scripts/setup.sh release
