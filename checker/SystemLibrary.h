@@ -1,8 +1,9 @@
 // Windows' own libraries, from System32 only. A game folder holds other mods' proxy DLLs
 // (dxgi.dll, version.dll, winmm.dll) and a downloads folder holds anything, so no DLL of a
 // system library's name beside HolvaneCheck.exe or in the current folder may ever be loaded:
-// HolvaneCheck imports KERNEL32 and the C runtime alone (which Windows always takes from
-// System32), sets the search before anything else, and takes every other function from here.
+// HolvaneCheck imports KERNEL32, the C runtime and ADVAPI32 (the stack protector's random seed)
+// alone, which Windows always takes from System32 (they and what they import are known DLLs), sets
+// the search before anything else, and takes every other function from here.
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN

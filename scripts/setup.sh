@@ -3,6 +3,7 @@
 # what it installs; says nothing when everything is there.
 #   scripts/setup.sh run    what building and running the simulated game needs
 #   scripts/setup.sh bench  what the benchmarks need: Google Benchmark, valgrind, python3
+#   scripts/setup.sh release  what scripts/release.sh needs: the Windows cross-compiler, python3, git
 #   scripts/setup.sh test   everything: the Windows cross-compiler, Wine, test and analysis tools
 set -euo pipefail
 exec >&2  # standard output belongs to the command that called this one
@@ -11,13 +12,14 @@ packages=(cmake ninja-build g++ make)
 case $profile in
   run) ;;
   bench) packages+=(libbenchmark-dev valgrind python3) ;;
+  release) packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 python3 git) ;;
   test)
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
                g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
-               clang libclang-rt-dev valgrind zip unzip python3)
+               clang libclang-rt-dev valgrind zip unzip python3 git)
     ;;
   *)
-    echo "setup.sh: unknown profile '$profile' (run, bench or test)"
+    echo "setup.sh: unknown profile '$profile' (run, bench, release or test)"
     exit 2
     ;;
 esac

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # The plugin exports exactly SFSEPlugin_Version and SFSEPlugin_Load; the Windows DLL imports
-# system DLLs only, so that a player needs nothing but the game and the script extender.
-#   check_binary_tables.sh windows|linux PLUGIN
-#   check_binary_tables.sh settings-check HolvaneCheck.exe
-# HolvaneCheck.exe imports KERNEL32 and the C runtime only, the two libraries Windows always takes
-# from System32: any other is searched for beside the program before main can say where from
-# (checker/SystemLibrary.h).
+# system DLLs only, so that a player needs nothing but the game and the script extender. It is
+# hardened: ASLR with high-entropy addresses, NX and the stack protector (seen in the symbols of
+# Holvane.dll.debug beside it), and its headers hold no time stamp; the Linux plugin, with the third
+# argument "hardened", has the stack protector and glibc's checked calls.
+#   tests/check_binary_tables.sh windows|linux PLUGIN [hardened]
+#   tests/check_binary_tables.sh settings-check HolvaneCheck.exe
+# HolvaneCheck.exe imports KERNEL32, the C runtime and ADVAPI32 (the stack protector's seed) only,
+# libraries Windows always takes from System32: any other is searched for beside the program
+# before main can say where from (checker/SystemLibrary.h).
 set -euo pipefail
-target=$1 plugin=$2
+target=$1 plugin=$2 hardened=${3:-}
 expected_exports=$'SFSEPlugin_Load\nSFSEPlugin_Version'
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [[ $target == settings-check ]]; then
   imports=$(x86_64-w64-mingw32-objdump -p "$plugin" | grep -oE 'DLL Name: .*' | cut -d' ' -f3 | sort -f)
   echo "imports:"; echo "$imports"
-  [[ ${imports,,} == $'kernel32.dll\nmsvcrt.dll' ]] || fail "imports more than KERNEL32.dll and msvcrt.dll"
+  [[ ${imports,,} == $'advapi32.dll\nkernel32.dll\nmsvcrt.dll' ]] ||
+    fail "imports other than ADVAPI32.dll, KERNEL32.dll and msvcrt.dll"
 elif [[ $target == windows ]]; then
   dump=$(x86_64-w64-mingw32-objdump -p "$plugin")
   exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E '^\s+\[' | grep -oE '\] [A-Za-z_0-9]+$' | cut -c3- | sort)
@@ -28,8 +32,33 @@ elif [[ $target == windows ]]; then
     esac
   done <<<"$imports"
   grep -qE 'Magic\s+020b\s+\(PE32\+\)' <<<"$dump" || fail "not a 64-bit DLL"
+
+  characteristics=$(sed -n '/^DllCharacteristics/,/^[A-Z]/p' <<<"$dump")
+  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+    grep -qw "$flag" <<<"$characteristics" || fail "DllCharacteristics lacks $flag"
+  done
+  pe=$(od -An -tu4 -j60 -N4 "$plugin" | tr -d ' ')
+  stamp=$(od -An -tx4 -j$((pe + 8)) -N4 "$plugin" | tr -d ' ')
+  [[ $stamp == 00000000 ]] || fail "the COFF header holds the time stamp 0x$stamp, not 0"
+  grep -qE '^Time/Date stamp\s+0$' <<<"$dump" || fail "the export table holds a time stamp"
+  [[ -f $plugin.debug ]] || fail "no $plugin.debug beside the DLL, to read its symbols"
+  symbols=$(x86_64-w64-mingw32-nm --defined-only "$plugin.debug")
 else
   exports=$(nm -D --defined-only "$plugin" | awk '{print $3}' | sort)
   echo "exports:"; echo "$exports"
   [[ $exports == "$expected_exports" ]] || fail "exports differ from: $expected_exports"
+  symbols=$(nm -D --undefined-only "$plugin")
+fi
+
+# The stack protector's failure call. _FORTIFY_SOURCE shows in glibc's checked calls (__*_chk);
+# with MinGW's headers every call of the DLL's is settled when compiling, so no checked call is
+# left in the DLL to see (and libssp brings __chk_fail along with the stack protector anyway).
+if [[ $target == windows || $hardened == hardened ]]; then
+  grep -qE " __stack_chk_fail(@|$)" <<<"$symbols" ||
+    fail "no stack protector: __stack_chk_fail is not linked in"
+  if [[ $target == linux ]]; then
+    grep -qE " __[a-z0-9_]+_chk(@|$)" <<<"$symbols" ||
+      fail "no _FORTIFY_SOURCE: no checked C library call (__*_chk) is linked in"
+  fi
+  echo "hardened: the stack protector is linked in${hardened:+, and checked C library calls}"
 fi

@@ -103,12 +103,13 @@ SPOILT_COPIES = [
 
 # Planted beside HolvaneCheck.exe, in the game folder it is double-clicked in. shcore.dll: under
 # Wine, SHELL32 loads it by name as it starts; a HolvaneCheck that imported SHELL32 ran a shcore.dll
-# from beside itself before its main. Then the libraries Wine's shcore imports, the two the program
-# imports (on Windows both always come from System32; Wine takes its own code for them), those it
-# and the plugin load later, and other mods' proxy DLLs.
-PLANTED = ["shcore.dll", "advapi32.dll", "kernel32.dll", "ntdll.dll", "ucrtbase.dll",
-           "msvcrt.dll", "bcrypt.dll", "shell32.dll", "user32.dll", "shlwapi.dll", "version.dll",
-           "dxgi.dll", "winmm.dll"]
+# from beside itself before its main. Then the libraries Wine's shcore imports, the three the
+# program imports and what Wine's ADVAPI32 imports (on Windows all of them always come from
+# System32; Wine takes its own code for them), those it and the plugin load later, and other mods'
+# proxy DLLs.
+PLANTED = ["shcore.dll", "advapi32.dll", "sechost.dll", "kernelbase.dll", "kernel32.dll",
+           "ntdll.dll", "ucrtbase.dll", "msvcrt.dll", "bcrypt.dll", "shell32.dll", "user32.dll",
+           "shlwapi.dll", "version.dll", "dxgi.dll", "winmm.dll"]
 
 
 def damaged_export_table(dll):

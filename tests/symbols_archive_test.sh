@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The symbols archive belongs to the DLL of the mod archive packed with it: its checksum names
-# that DLL, and its debug DLL, stripped, is that DLL but for the header's time stamp and checksum,
-# which the strip writes anew.
+# that DLL, and its debug DLL, stripped as the build strips it (with the header's time stamp 0), is
+# that DLL byte for byte.
 #   tests/symbols_archive_test.sh MOD_ARCHIVE SYMBOLS_ARCHIVE WORK_FOLDER VERSION
 set -euo pipefail
 mod_archive=$1 symbols_archive=$2 work=$3 version=$4
@@ -23,15 +23,10 @@ listing=$(unzip -Z1 "$symbols_archive" | sort)
 
 x86_64-w64-mingw32-objdump -h "$debug" | grep -q ' \.debug_line ' ||
   fail "Holvane.dll.debug has no line table"
-x86_64-w64-mingw32-objcopy --strip-all "$debug" "$work/stripped.dll"
-# cmp -l counts bytes from 1: the COFF header's time stamp, and the optional header's checksum.
-pe=$(od -An -tu4 -j60 -N4 "$dll" | tr -d ' ')
-allowed=" $((pe + 9)) $((pe + 10)) $((pe + 11)) $((pe + 12)) $((pe + 89)) $((pe + 90)) $((pe + 91)) $((pe + 92)) "
-[[ $(stat -c %s "$work/stripped.dll") == "$(stat -c %s "$dll")" ]] ||
-  fail "Holvane.dll.debug, stripped, is $(stat -c %s "$work/stripped.dll") bytes; the DLL $(stat -c %s "$dll")"
-while read -r at _ _; do
-  [[ $allowed == *" $at "* ]] || fail "Holvane.dll.debug, stripped, differs from the DLL at byte $at"
-done < <(cmp -l "$work/stripped.dll" "$dll" || true)
+SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-objcopy --strip-all "$debug" "$work/stripped.dll"
+if ! cmp -s "$work/stripped.dll" "$dll"; then
+  fail "Holvane.dll.debug, stripped, is not the DLL: $(cmp "$work/stripped.dll" "$dll" 2>&1 | head -n 1)"
+fi
 
 build=$(cat "$work/symbols/build.txt")
 [[ $build == "Holvane $version"$'\n'"source commit "* ]] || fail "build.txt reads: $build"

@@ -211,7 +211,8 @@ ScriptExtender* ScriptExtender::current_ = nullptr;
 
 ScriptExtender::ScriptExtender() {
     current_ = this;
-    interface_.extenderVersion = sfse::PackVersion(0, 2, 17, 0);
+    // The script extender build for runtime 1.14.74.
+    interface_.extenderVersion = sfse::PackVersion(0, 2, 16, 0);
     interface_.runtimeVersion = kGameRuntime;
     interface_.QueryInterface = &ScriptExtender::QueryInterface;
     interface_.GetPluginHandle = &ScriptExtender::GetPluginHandle;
