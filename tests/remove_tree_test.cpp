@@ -224,6 +224,18 @@ const ContentCase kContentCases[] = {
                          "x");
          return folder;
      }},
+    // As a scratch folder below a %TEMP% deep in a user's folders can be.
+    {"PathLongerThanMaxPath",
+     [](const test::fs::path& root) {
+         test::fs::path deep = root / "a";
+         while (deep.native().size() < 300) {
+             deep /= Utf8Path(
+                 "Holvane source (unpacked) \xC3\x86r\xC3\xB8sk\xC3\xB8"
+                 "bing");
+         }
+         test::WriteFile(deep / "Holvane.ini", "ini");
+         return root / "a";
+     }},
     {"EmptyFolder",
      [](const test::fs::path& root) {
          test::fs::create_directories(root / "a");

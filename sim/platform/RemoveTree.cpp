@@ -45,8 +45,23 @@ bool NothingThere(DWORD error) {
 }
 
 // Where an entry really is, in the system's own spelling: a link that Wine does not show as one
-// opens as what it points to, so its final path is elsewhere.
+// opens as what it points to, so its name is elsewhere. The name comes from NtQueryObject:
+// GetFinalPathNameByHandleW asks it the same under Wine, but with room for MAX_PATH characters
+// only, and fails on a longer path.
 bool FinalPath(const std::wstring& path, std::wstring* final, Removal& removal) {
+    struct CountedText {  // UNICODE_STRING
+        USHORT length;    // bytes
+        USHORT capacity;
+        const wchar_t* text;
+    };
+    using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    constexpr int kObjectNameInformation = 1;
+    static const auto query = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    if (query == nullptr) {
+        removal.Fail(std::make_error_code(std::errc::function_not_supported));
+        return false;
+    }
     HANDLE const file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -54,21 +69,16 @@ bool FinalPath(const std::wstring& path, std::wstring* final, Removal& removal) 
         removal.Fail(LastError());
         return false;
     }
-    constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_NT;
-    std::wstring text(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(file, text.data(), MAX_PATH, kFlags);
-    if (length >= MAX_PATH) {
-        text.resize(length);
-        length = GetFinalPathNameByHandleW(file, text.data(), length, kFlags);
-    }
-    const std::error_code error = length == 0 ? LastError() : std::error_code();
+    // Room for the longest name there is: 32,767 characters.
+    std::vector<CountedText> buffer(1 + 65536 / sizeof(CountedText));
+    const LONG status = query(file, kObjectNameInformation, buffer.data(),
+                              static_cast<ULONG>(buffer.size() * sizeof(CountedText)), nullptr);
     CloseHandle(file);
-    if (error) {
-        removal.Fail(error);
+    if (status < 0 || buffer.front().text == nullptr) {
+        removal.Fail(std::make_error_code(std::errc::io_error));
         return false;
     }
-    text.resize(length);
-    *final = text;
+    final->assign(buffer.front().text, buffer.front().length / sizeof(wchar_t));
     return true;
 }
 
