@@ -17,17 +17,7 @@ std::string Nines(std::size_t count) {
     return std::string(count, '9');
 }
 
-// Text as Notepad's "Unicode" (little-endian) or "Unicode big endian" saves it: a byte order mark,
-// then two bytes a character.
-std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = true) {
-    std::string bytes = !mark ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t c : text) {
-        const char high = static_cast<char>(c >> 8);
-        const char low = static_cast<char>(c & 0xFF);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
+using test::Utf16;
 
 struct IniCase {
     const char* name;

@@ -704,17 +704,8 @@ TEST(RunnerTool, VersionNamesThePluginAndTheGameRuntime) {
 TEST(RunnerTool, ScenarioFilesWithByteOrderMarksPlayAndBinaryOnesAreRefused) {
     test::Session session;
     const std::string steps = "ini\r\n| [Settings]\r\n| bLogging = 1\r\nexpect 1\r\n";
-    const auto utf16Of = [](std::u16string_view text, bool bigEndian) {
-        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-        for (const char16_t c : text) {
-            const char high = static_cast<char>(c >> 8);
-            const char low = static_cast<char>(c & 0xFF);
-            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-        }
-        return bytes;
-    };
     const std::u16string wideSteps(steps.begin(), steps.end());
-    const std::string utf16 = utf16Of(wideSteps, false);
+    const std::string utf16 = test::Utf16(wideSteps, false);
     struct Case {
         const char* name;
         std::string bytes;
@@ -724,9 +715,9 @@ TEST(RunnerTool, ScenarioFilesWithByteOrderMarksPlayAndBinaryOnesAreRefused) {
     const Case cases[] = {
         {"utf8-bom.scenario", "\xEF\xBB\xBF" + steps, 1, ""},  // 1: no load step
         {"utf16.scenario", utf16, 1, ""},
-        {"utf16-big-endian.scenario", utf16Of(wideSteps, true), 1, ""},
+        {"utf16-big-endian.scenario", test::Utf16(wideSteps, true), 1, ""},
         // A character beyond 16 bits is a pair of units: one character, four bytes of UTF-8.
-        {"utf16-pair.scenario", utf16Of(u"load\r\n\U0001F600 post-load\r\n", false), 2,
+        {"utf16-pair.scenario", test::Utf16(u"load\r\n\U0001F600 post-load\r\n", false), 2,
          ":2: unknown step \"\xF0\x9F\x98\x80\"; expected one of:"},
         {"comments.scenario", "# nothing here yet\r\n\r\n   # still nothing\r\n", 2,
          "comments.scenario: it has no steps, only comments and blank lines; a scenario holds one "

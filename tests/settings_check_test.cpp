@@ -310,20 +310,10 @@ TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
         {"", 2.0f, false, "the file has no [Settings] section, so the plugin uses 2", "", false});
 }
 
-// Text as Notepad saves it as "Unicode" (UTF-16 LE) or "Unicode big endian": a byte order mark,
-// then two bytes a character.
-std::string Utf16(std::u16string_view text, bool bigEndian) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t c : text) {
-        const char high = static_cast<char>(c >> 8);
-        const char low = static_cast<char>(c & 0xFF);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
+using test::Utf16;
 
 std::string Utf16(const std::string& ascii, bool bigEndian) {
-    return Utf16(std::u16string(ascii.begin(), ascii.end()), bigEndian);
+    return test::Utf16(std::u16string(ascii.begin(), ascii.end()), bigEndian);
 }
 
 const std::string kGoodCrLf =

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PlatformControl.h"
@@ -33,6 +34,9 @@ std::optional<LogLine> ParseLogLine(const std::string& line);
 
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& contents);
+// Text as Notepad's "Unicode" (little-endian) or "Unicode big endian" saves it: a byte order mark
+// (unless mark is false), then two bytes a character.
+std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = true);
 
 class Session {
   public:
