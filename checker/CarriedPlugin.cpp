@@ -5,6 +5,7 @@
 #include "CarriedDigest.h"
 #include "PluginFile.h"
 #include "SystemLibrary.h"
+#include "Utf8Path.h"
 
 namespace checker {
 
@@ -12,9 +13,9 @@ namespace {
 
 // what: a sentence, or lines ending in a line end.
 std::string Problem(const fs::path& carried, const std::string& what) {
-    return "the copy of the plugin this check carries,\n  " + Shown(carried) + "\n" + what +
-           (what.ends_with('\n') ? "" : " ") + "Unpack the whole settings check archive (Holvane-" +
-           Release() +
+    return "the copy of the plugin this check carries,\n  " + sim::platform::Utf8Text(carried) +
+           "\n" + what + (what.ends_with('\n') ? "" : " ") +
+           "Unpack the whole settings check archive (Holvane-" + Release() +
            "-settings-check.zip) again, from where you downloaded Holvane: the HolvaneCheck "
            "folder belongs beside HolvaneCheck.exe, as the archive has it.";
 }
@@ -36,8 +37,8 @@ std::string CopyInto(const fs::path& carried, const fs::path& copy) {
     if (target == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         CloseHandle(source);
-        return "cannot copy the plugin into its scratch folder,\n  " + Shown(copy) + "\n(" +
-               WindowsError(error) + ")";
+        return "cannot copy the plugin into its scratch folder,\n  " +
+               sim::platform::Utf8Text(copy) + "\n(" + WindowsError(error) + ")";
     }
     std::vector<char> piece(1u << 20);
     std::string problem;
@@ -52,8 +53,8 @@ std::string CopyInto(const fs::path& carried, const fs::path& copy) {
             break;
         }
         if (!WriteFile(target, piece.data(), read, &written, nullptr) || written != read) {
-            problem = "cannot copy the plugin into its scratch folder,\n  " + Shown(copy) + "\n(" +
-                      WindowsError(GetLastError()) + ")";
+            problem = "cannot copy the plugin into its scratch folder,\n  " +
+                      sim::platform::Utf8Text(copy) + "\n(" + WindowsError(GetLastError()) + ")";
             break;
         }
     }
@@ -82,13 +83,13 @@ std::string CarriedCopy::Make(const fs::path& carried, const fs::path& folder) {
     held_ = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held_ == INVALID_HANDLE_VALUE) {
-        return "cannot open the copy of the plugin in its scratch folder,\n  " + Shown(path_) +
-               "\n(" + WindowsError(GetLastError()) + ")";
+        return "cannot open the copy of the plugin in its scratch folder,\n  " +
+               sim::platform::Utf8Text(path_) + "\n(" + WindowsError(GetLastError()) + ")";
     }
     const PluginFile plugin = ReadPlugin(held_);
     if (!plugin.error.empty()) {
-        return "cannot check the copy of the plugin in its scratch folder,\n  " + Shown(path_) +
-               "\n" + plugin.error;
+        return "cannot check the copy of the plugin in its scratch folder,\n  " +
+               sim::platform::Utf8Text(path_) + "\n" + plugin.error;
     }
     if (plugin.sha256 != kCarriedSha256) {
         return Problem(carried,

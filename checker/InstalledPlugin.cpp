@@ -7,6 +7,7 @@
 #include "PluginFile.h"
 #include "PluginInfo.h"
 #include "SystemLibrary.h"
+#include "Utf8Path.h"
 
 namespace checker {
 
@@ -134,8 +135,8 @@ std::string InstalledText(const Installed& installed) {
     }
     std::string text;
     for (const InstalledPlugin& plugin : installed.plugins) {
-        text += "\nThe Holvane.dll " + plugin.where + ":\n  " + Shown(plugin.path) + "\n  " +
-                plugin.about +
+        text += "\nThe Holvane.dll " + plugin.where + ":\n  " +
+                sim::platform::Utf8Text(plugin.path) + "\n  " + plugin.about +
                 (plugin.sha256.empty() ? ".\n" : ". SHA-256:\n  " + plugin.sha256 + "\n");
         if (!plugin.advice.empty()) {
             text += "  " + plugin.advice + "\n";
@@ -148,7 +149,9 @@ std::string InstalledJson(const Installed& installed) {
     std::string lines;
     for (const InstalledPlugin& plugin : installed.plugins) {
         runner::JsonLine line;
-        line.Add("type", "installed").Add("where", plugin.where).Add("path", Shown(plugin.path));
+        line.Add("type", "installed")
+            .Add("where", plugin.where)
+            .Add("path", sim::platform::Utf8Text(plugin.path));
         plugin.version.empty() ? line.AddNull("version") : line.Add("version", plugin.version);
         plugin.sha256.empty() ? line.AddNull("sha256") : line.Add("sha256", plugin.sha256);
         line.Add("thisRelease", plugin.thisRelease).Add("about", plugin.about);

@@ -3,7 +3,6 @@
 #include "PluginInfo.h"
 #include "Sha256.h"
 #include "SystemLibrary.h"
-#include "Utf8Path.h"
 
 namespace checker {
 
@@ -50,31 +49,13 @@ PluginFile ReadPlugin(HANDLE file) {
     plugin.record = whole ? sim::VersionRecordInPe(bytes)
                           : sim::VersionRecordRead{std::nullopt, "too large for a plugin"};
     if (plugin.record.record) {
-        plugin.version = VersionText(plugin.record.record->pluginVersion);
+        plugin.version = sim::VersionText(plugin.record.record->pluginVersion);
     }
     return plugin;
 }
 
 std::string Release() {
     return std::to_string(HOLVANE_VERSION_MAJOR) + "." + std::to_string(HOLVANE_VERSION_MINOR);
-}
-
-std::string VersionText(std::uint32_t packed) {
-    std::string text =
-        std::to_string(packed >> 24 & 0xFF) + "." + std::to_string(packed >> 16 & 0xFF);
-    const std::uint32_t build = packed >> 4 & 0xFFF;
-    const std::uint32_t sub = packed & 0xF;
-    if (build != 0 || sub != 0) {
-        text += "." + std::to_string(build);
-    }
-    if (sub != 0) {
-        text += "." + std::to_string(sub);
-    }
-    return text;
-}
-
-std::string Shown(const fs::path& path) {
-    return sim::platform::Utf8Text(path);
 }
 
 }  // namespace checker

@@ -29,10 +29,4 @@ PluginFile ReadPlugin(HANDLE file);
 // This release: "2.5", as its archives are named (Holvane-2.5.zip).
 std::string Release();
 
-// "2.5", "2.5.1", from a version packed as the record holds it.
-std::string VersionText(std::uint32_t packed);
-
-// The path in UTF-8, for a message.
-std::string Shown(const fs::path& path);
-
 }  // namespace checker

@@ -9,6 +9,7 @@
 #include "RemoveTree.h"
 #include "Sha256.h"
 #include "SystemLibrary.h"
+#include "Utf8Path.h"
 
 namespace checker {
 
@@ -77,10 +78,6 @@ bool IsStale(const fs::path& folder) {
 
 }  // namespace
 
-bool RemoveFolder(const fs::path& folder, std::error_code& error) {
-    return sim::platform::RemoveTree(folder, error);
-}
-
 void RemoveStaleScratchFolders(const fs::path& temp) {
     std::error_code error;
     for (fs::directory_iterator entry(temp, error), end; !error && entry != end;
@@ -91,7 +88,7 @@ void RemoveStaleScratchFolders(const fs::path& temp) {
             !fs::is_directory(entry->symlink_status(ignored)) || !IsStale(entry->path())) {
             continue;
         }
-        RemoveFolder(entry->path(), ignored);
+        sim::platform::RemoveTree(entry->path(), ignored);
     }
 }
 
@@ -119,8 +116,8 @@ std::string ScratchFolder::Make(const fs::path& temp) {
             if (error == ERROR_ALREADY_EXISTS) {
                 continue;
             }
-            return "cannot create its scratch folder\n  " + Shown(folder) + "\n(" +
-                   WindowsError(error) + ")";
+            return "cannot create its scratch folder\n  " + sim::platform::Utf8Text(folder) +
+                   "\n(" + WindowsError(error) + ")";
         }
         path_ = folder;
         lock_ = CreateFileW((folder / kLock).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -128,12 +125,12 @@ std::string ScratchFolder::Make(const fs::path& temp) {
         if (lock_ == INVALID_HANDLE_VALUE) {
             const std::string why = WindowsError(GetLastError());
             Remove();
-            return "cannot create the lock of its scratch folder\n  " + Shown(folder) + "\n(" +
-                   why + ")";
+            return "cannot create the lock of its scratch folder\n  " +
+                   sim::platform::Utf8Text(folder) + "\n(" + why + ")";
         }
         return {};
     }
-    return "cannot find a free name for its scratch folder in\n  " + Shown(temp);
+    return "cannot find a free name for its scratch folder in\n  " + sim::platform::Utf8Text(temp);
 }
 
 std::string ScratchFolder::Remove() {
@@ -148,9 +145,9 @@ std::string ScratchFolder::Remove() {
     const fs::path folder = std::exchange(path_, fs::path());
     // Another check may have taken the lock the moment it went, and removed the folder itself.
     std::error_code gone;
-    if (!RemoveFolder(folder, error) && fs::exists(folder, gone)) {
-        return "could not remove its scratch folder\n  " + Shown(folder) + "\n(" + error.message() +
-               ")";
+    if (!sim::platform::RemoveTree(folder, error) && fs::exists(folder, gone)) {
+        return "could not remove its scratch folder\n  " + sim::platform::Utf8Text(folder) + "\n(" +
+               error.message() + ")";
     }
     return {};
 }

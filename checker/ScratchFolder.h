@@ -18,10 +18,6 @@ namespace checker {
 
 namespace fs = std::filesystem;
 
-// Removes folder and everything in it, never entering a link; the one place HolvaneCheck removes
-// a tree.
-bool RemoveFolder(const fs::path& folder, std::error_code& error);
-
 // Removes every folder in temp that an earlier HolvaneCheck left and no running one holds: its
 // lock can be taken, or it has none (a check killed before it made one) and was last changed a
 // while ago. Names of other shapes are left alone. What cannot be removed stays for the next run.

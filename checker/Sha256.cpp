@@ -114,12 +114,6 @@ std::string Sha256::Hex() {
     return hex;
 }
 
-std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-    Sha256 hash;
-    hash.Add(bytes);
-    return hash.Hex();
-}
-
 bool RandomBytes(std::uint8_t* bytes, std::size_t size) {
     const Bcrypt& bcrypt = Functions();
     return bcrypt.random != nullptr &&

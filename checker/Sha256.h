@@ -31,9 +31,6 @@ class Sha256 {
     std::string error_;
 };
 
-// The digest of bytes; empty when Windows could not hash.
-std::string Sha256Hex(std::span<const std::uint8_t> bytes);
-
 // size random bytes fit for a name no one can guess; false when Windows has none.
 bool RandomBytes(std::uint8_t* bytes, std::size_t size);
 

@@ -16,14 +16,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CarriedPlugin.h"
 #include "Check.h"
 #include "Console.h"
+#include "FileText.h"
 #include "HelpText.h"
 #include "InstalledPlugin.h"
 #include "Output.h"
@@ -49,22 +48,11 @@ struct Result {
     std::string err;
 };
 
-std::string Utf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return {};
-    }
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-    utf8.resize(static_cast<std::size_t>(size - 1));
-    return utf8;
-}
-
 // The arguments as Windows passed them, in UTF-8: a dropped file's path may hold any letter.
 std::vector<std::string> Arguments(int count, wchar_t** wide) {
     std::vector<std::string> arguments;
     for (int i = 1; wide != nullptr && i < count; ++i) {
-        arguments.push_back(Utf8(wide[i]));
+        arguments.push_back(Utf8Text(fs::path(wide[i])));
     }
     return arguments;
 }
@@ -148,13 +136,6 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
     return false;
 }
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The lines below the header about the plugin that judges: the carried copy, and what is
 // installed.
 std::string PluginNote(const checker::CarriedCopy& copy, const checker::Installed& installed) {
@@ -219,8 +200,8 @@ Result RunCheck(runner::CheckOptions options, const fs::path& carried,
     // process ends, and an open file keeps its folder. The plugin is called no more.
     _fcloseall();
     copy.Release();
-    result.out = ReadText(scratch.Path() / "report.txt");
-    result.err = ReadText(scratch.Path() / "errors.txt");
+    result.out = sim::platform::ReadWholeFile(scratch.Path() / "report.txt").value_or("");
+    result.err = sim::platform::ReadWholeFile(scratch.Path() / "errors.txt").value_or("");
     if (const std::string problem = scratch.Remove(); !problem.empty()) {
         result.err += std::string(kProgram) + ": " + problem + "\n";
     }

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "FileText.h"
 #include "Utf8Path.h"
 
 #if defined(_WIN32)
@@ -43,10 +41,7 @@ StdoutCapture::~StdoutCapture() {
 
 std::string StdoutCapture::Text() {
     std::fflush(stdout);
-    std::ifstream in(Utf8Path(file_), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadWholeFile(Utf8Path(file_)).value_or("");
 }
 
 }  // namespace sim::platform

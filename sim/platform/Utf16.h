@@ -19,15 +19,24 @@ inline std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
     return units;
 }
 
+inline bool IsSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit < 0xE000;
+}
+
+// Whether text[i] and text[i + 1] are the two halves of one character beyond 16 bits.
+inline bool IsPairAt(std::u16string_view text, std::size_t i) {
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] < 0xDC00 && text[i + 1] >= 0xDC00 &&
+           text[i + 1] < 0xE000;
+}
+
 // UTF-16 to UTF-8; a surrogate without its pair becomes U+FFFD.
 inline std::string Utf16ToUtf8(std::u16string_view text) {
     std::string utf8;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
+        if (IsPairAt(text, i)) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
+        } else if (IsSurrogate(text[i])) {
             c = 0xFFFD;
         }
         if (c < 0x80) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <vector>
 
+#include "FileText.h"
 #include "GameFolder.h"
 #include "IniReader.h"
 #include "Output.h"
@@ -625,11 +625,9 @@ constexpr const char* kHiddenExtension =
 
 bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, const Errors& errors) {
     std::error_code error;
-    std::ifstream file(path, std::ios::binary);
-    if (file && !fs::is_directory(path, error)) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        *contents = text.str();
+    if (std::optional<std::string> text = sim::platform::ReadWholeFile(path);
+        text && !fs::is_directory(path, error)) {
+        *contents = std::move(*text);
         return true;
     }
     std::string why = !fs::exists(path, error)        ? "there is no such file"
@@ -663,9 +661,8 @@ std::string WhyNotText(const std::string& contents) {
                                       encoding == sim::platform::ProfileEncoding::kUtf16Be);
         for (std::size_t i = 0; i < units.size(); ++i) {
             const char16_t c = units[i];
-            const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() &&
-                              units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000;
-            if (c == 0 || (c >= 0xD800 && c < 0xE000 && !pair)) {
+            const bool pair = sim::platform::IsPairAt(units, i);
+            if (c == 0 || (sim::platform::IsSurrogate(c) && !pair)) {
                 return "it is not a text file: it begins as UTF-16 text, but its character " +
                        std::to_string(i + 1) +
                        (c == 0 ? " is a zero" : " is half of a pair whose other half is missing") +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlatformControl.h"
+#include "PluginInfo.h"
 #include "RemoveTree.h"
 #include "Utf8Path.h"
 
@@ -51,6 +52,9 @@ void RemoveLeftovers() {
 
 #endif
 
+// Where the folder for temporary files is named, as the C++ library looks for it.
+constexpr const char* kTemporaryFolderVariables[] = {"TMPDIR", "TMP", "TEMP", "TEMPDIR"};
+
 // The folder for temporary files, absolute: a run enters its game folder, so a relative one would
 // lead elsewhere from there. On POSIX, as mktemp takes TMPDIR, an empty variable counts as unset.
 fs::path TemporaryFolder(std::error_code& error) {
@@ -58,7 +62,7 @@ fs::path TemporaryFolder(std::error_code& error) {
     fs::path temp = fs::temp_directory_path(error);
 #else
     fs::path temp = "/tmp";
-    for (const char* const name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    for (const char* const name : kTemporaryFolderVariables) {
         if (const char* const value = std::getenv(name); value != nullptr && *value != '\0') {
             temp = value;
             break;
@@ -78,7 +82,7 @@ std::string MakeScratchFolder(std::string_view prefix, fs::path* folder) {
     const fs::path temp = TemporaryFolder(error);
     if (error) {
         std::string named;
-        for (const char* const name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        for (const char* const name : kTemporaryFolderVariables) {
             if (const char* const value = std::getenv(name);
                 value != nullptr && *value != '\0' && named.empty()) {
                 named = std::string(" (") + name + " is " + value + ")";
@@ -144,8 +148,7 @@ std::string GameFolder::Enter(const fs::path& folder, const fs::path& documents)
 }
 
 fs::path GameFolder::LogPath() const {
-    return documents_ / "My Games" / "Starfield" / "SFSE" / "Logs" /
-           "Holvane - SFSE Plugin by Dorvesk.log";
+    return documents_ / "My Games" / "Starfield" / "SFSE" / "Logs" / (HOLVANE_DISPLAY_NAME ".log");
 }
 
 fs::path GameFolder::IniPathIn(const fs::path& folder) {

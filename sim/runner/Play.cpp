@@ -2,9 +2,9 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
 
+#include "FileText.h"
 #include "GameFolder.h"
 #include "Output.h"
 #include "Scenario.h"
@@ -239,18 +239,16 @@ bool ReadScenario(const PlayOptions& options, std::string* text, const Errors& e
         return true;
     }
     const fs::path path = Utf8Path(options.scenarioFile);
-    std::ifstream file(path, std::ios::binary);
+    std::optional<std::string> contents = sim::platform::ReadWholeFile(path);
     std::error_code error;
-    if (!file || fs::is_directory(path, error)) {
+    if (!contents || fs::is_directory(path, error)) {
         errors.Say("cannot read the scenario file " + options.scenarioFile + ": " +
                    (fs::is_directory(path, error) ? "it is a folder"
                     : fs::exists(path, error)     ? "it is not a readable file"
                                                   : "there is no such file"));
         return false;
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    *text = contents.str();
+    *text = std::move(*contents);
     return true;
 }
 

@@ -247,11 +247,13 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-    return "holvane-run: Holvane " + std::to_string(HOLVANE_VERSION_MAJOR) + "." +
-           std::to_string(HOLVANE_VERSION_MINOR) +
+    return "holvane-run: Holvane " +
+           sim::VersionText(sfse::PackVersion(HOLVANE_VERSION_MAJOR, HOLVANE_VERSION_MINOR,
+                                              HOLVANE_VERSION_BUILD, HOLVANE_VERSION_SUB)) +
            " (" HOLVANE_DISPLAY_NAME "), built for Starfield runtime " +
-           std::to_string(HOLVANE_RUNTIME_MAJOR) + "." + std::to_string(HOLVANE_RUNTIME_MINOR) +
-           "." + std::to_string(HOLVANE_RUNTIME_BUILD) + "\n";
+           sim::VersionText(sfse::PackVersion(HOLVANE_RUNTIME_MAJOR, HOLVANE_RUNTIME_MINOR,
+                                              HOLVANE_RUNTIME_BUILD, 0)) +
+           "\n";
 }
 
 int RunTool(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
+#include "FileText.h"
 #include "PeFile.h"
 #include "PlatformControl.h"
 #include "Utf8Path.h"
@@ -27,11 +27,6 @@ constexpr const char* kVersionExport = "SFSEPlugin_Version";
 constexpr const char* kLoadExport = "SFSEPlugin_Load";
 constexpr sfse::PluginHandle kPluginHandle = 1;  // 0 is the extender itself
 
-std::string RuntimeText(std::uint32_t runtime) {
-    return std::to_string(runtime >> 24 & 0xFF) + "." + std::to_string(runtime >> 16 & 0xFF) + "." +
-           std::to_string(runtime >> 4 & 0xFFF);
-}
-
 #if defined(_WIN32)
 // Reads the DLL as data, so that none of its code runs, and finds the export through its export
 // table, every address checked against the file.
@@ -44,23 +39,20 @@ VersionRecordRead ReadFromImage(const std::string& path) {
     if (!error && size > kLargest) {
         return {std::nullopt, "too large for a plugin (" + std::to_string(size) + " bytes)"};
     }
-    std::ifstream stream(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                                          std::istreambuf_iterator<char>());
-    if (error || !stream) {
+    const std::optional<std::string> bytes = platform::ReadWholeFile(file);
+    if (error || !bytes) {
         return {std::nullopt, "cannot read " + path};
     }
-    return VersionRecordInPe(bytes);
+    return VersionRecordInPe({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
 }
 #else
 // Finds the export in the ELF file's dynamic symbol table and copies its bytes out of the file.
 VersionRecordRead ReadFromImage(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const std::optional<std::string> read = platform::ReadWholeFile(path);
+    if (!read) {
         return {std::nullopt, "cannot open " + path};
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
+    const std::string& bytes = *read;
     const auto at = [&](std::size_t offset, std::size_t size) {
         return offset <= bytes.size() && size <= bytes.size() - offset ? bytes.data() + offset
                                                                        : nullptr;
@@ -156,6 +148,20 @@ void CloseLibrary(void* module) {
 
 }  // namespace
 
+std::string VersionText(std::uint32_t packed) {
+    std::string text = std::to_string(sfse::VersionMajor(packed)) + "." +
+                       std::to_string(sfse::VersionMinor(packed));
+    const std::uint32_t build = packed >> 4 & 0xFFF;
+    const std::uint32_t sub = packed & 0xF;
+    if (build != 0 || sub != 0) {
+        text += "." + std::to_string(build);
+    }
+    if (sub != 0) {
+        text += "." + std::to_string(sub);
+    }
+    return text;
+}
+
 VersionRecordRead ReadVersionRecord(const std::string& path) {
     return ReadFromImage(path);
 }
@@ -202,7 +208,7 @@ std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runti
             }
         }
         return "disabled, incompatible with current version of the game (runtime " +
-               RuntimeText(runtime) + " is not among the plugin's runtimes)";
+               VersionText(runtime) + " is not among the plugin's runtimes)";
     }
     return {};
 }

@@ -37,6 +37,10 @@ VersionRecordRead VersionRecordInPe(std::span<const std::uint8_t> file);
 // The plugin binary beside the running program: Holvane.dll on Windows, Holvane.so on Linux.
 std::string PluginBesideProgram();
 
+// A packed version as people write it: "2.5", "1.14.74", "2.5.1.2" (build and sub-build only
+// where they are not zero).
+std::string VersionText(std::uint32_t packed);
+
 // Why the loader refuses a record, or empty when it accepts it.
 std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime);
 

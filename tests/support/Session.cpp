@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include "FileText.h"
+
 #if defined(_WIN32)
 #include <stdio.h>  // _fcloseall
 #endif
@@ -73,10 +75,7 @@ Lines SettingsReport(const std::string& nonMelee, const std::string& firstPerson
 }
 
 std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return sim::platform::ReadWholeFile(path).value_or("");
 }
 
 std::string Utf16(std::u16string_view text, bool bigEndian, bool mark) {
