@@ -149,15 +149,19 @@ void CloseLibrary(void* module) {
 }  // namespace
 
 std::string VersionText(std::uint32_t packed) {
-    std::string text = std::to_string(sfse::VersionMajor(packed)) + "." +
-                       std::to_string(sfse::VersionMinor(packed));
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of "." + a temporary.
+    std::string text = std::to_string(sfse::VersionMajor(packed));
+    text += '.';
+    text += std::to_string(sfse::VersionMinor(packed));
     const std::uint32_t build = packed >> 4 & 0xFFF;
     const std::uint32_t sub = packed & 0xF;
     if (build != 0 || sub != 0) {
-        text += "." + std::to_string(build);
+        text += '.';
+        text += std::to_string(build);
     }
     if (sub != 0) {
-        text += "." + std::to_string(sub);
+        text += '.';
+        text += std::to_string(sub);
     }
     return text;
 }
