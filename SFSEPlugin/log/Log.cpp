@@ -129,10 +129,4 @@ void WriteFinished(LineBuffer& line) {
     }
 }
 
-void WriteLogLine(std::string_view text) {
-    LineBuffer line;
-    line.Append(text);
-    WriteFinished(line);
-}
-
 }  // namespace logging

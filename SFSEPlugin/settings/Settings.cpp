@@ -30,7 +30,7 @@ struct IniPath {
     char text[kPathCapacity];
 };
 
-// folder + name + ".ini" into a zero-filled buffer; false when it would not fit.
+// folder + name + ".ini" and a terminating zero; false when it would not fit.
 bool ComposePath(std::string_view name, std::string_view folder, IniPath* path) {
     if (folder.empty()) {
         folder = kDefaultFolder;
@@ -39,11 +39,15 @@ bool ComposePath(std::string_view name, std::string_view folder, IniPath* path) 
     if (folder.size() + name.size() + kExtension.size() >= kPathCapacity) {
         return false;
     }
+    // One copy per part: where the parts are constants, each becomes a few moves.
     char* out = path->text;
-    for (const std::string_view part : {folder, name, kExtension}) {
-        std::memcpy(out, part.data(), part.size());
-        out += part.size();
-    }
+    std::memcpy(out, folder.data(), folder.size());
+    out += folder.size();
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    std::memcpy(out, kExtension.data(), kExtension.size());
+    out += kExtension.size();
+    *out = '\0';
     return true;
 }
 
@@ -54,7 +58,7 @@ std::string ReadSetting(std::string_view key) {
 }  // namespace
 
 bool IniFileExists(std::string_view name, std::string_view folder) {
-    IniPath path{};
+    IniPath path;  // only the reader's copy needs the zero fill
     if (name.empty() || !ComposePath(name, folder, &path)) {
         return false;
     }
