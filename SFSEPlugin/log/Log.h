@@ -51,12 +51,11 @@ class LineBuffer {
     std::size_t length_ = 0;
 };
 
-// "2024-05-01 13:45:07.00042": local time, then the milliseconds in five digits.
+// "2024-05-01 13:45:07.00042": local time, then the milliseconds in five digits, for a count of
+// 100-nanosecond ticks since 1970-01-01 00:00:00 UTC. A line takes the clock's (MakeTimestamp).
 struct Timestamp {
     char text[40];
 };
-Timestamp MakeTimestamp();
-// The same for a count of 100-nanosecond ticks since 1970-01-01 00:00:00 UTC.
 Timestamp FormatTimestamp(std::int64_t ticks);
 
 // "Main" for ".../SFSEPlugin/Main.cpp" or "sfse\SFSEPlugin\Main": no folders, no extension.

@@ -51,12 +51,8 @@ bool ComposePath(std::string_view name, std::string_view folder, IniPath* path) 
     return true;
 }
 
-std::string ReadSetting(std::string_view key) {
-    return ReadIniValue(kBaseName, kSection, key, {});
-}
-
-}  // namespace
-
+// Whether folder + name + ".ini" exists; an empty folder means the default one. Any file-system
+// error counts as "no". Of this file alone: the reload asks it once.
 bool IniFileExists(std::string_view name, std::string_view folder) {
     IniPath path;  // only the reader's copy needs the zero fill
     if (name.empty() || !ComposePath(name, folder, &path)) {
@@ -64,6 +60,12 @@ bool IniFileExists(std::string_view name, std::string_view folder) {
     }
     return platform::PathExists(path.text);
 }
+
+std::string ReadSetting(std::string_view key) {
+    return ReadIniValue(kBaseName, kSection, key, {});
+}
+
+}  // namespace
 
 std::string ReadIniValue(std::string_view name, std::string_view section, std::string_view key,
                          std::string_view folder) {
