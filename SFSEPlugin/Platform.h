@@ -3,7 +3,6 @@
 // platform library, so that every other source file is the same on both.
 #pragma once
 
-#include <cstddef>
 #include <ctime>
 
 #if defined(_WIN32)
@@ -18,8 +17,6 @@
 
 #define HOLVANE_EXPORT extern "C" __declspec(dllexport)
 #else
-#include <sys/stat.h>
-
 #include "Win32StandIn.h"
 
 #define HOLVANE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -39,21 +36,7 @@ inline bool LocalTime(std::time_t seconds, std::tm* out) {
 // Existence test for a path in Windows form; any error counts as "does not exist". Asks the file
 // system directly, so a save/load allocates nothing for it.
 inline bool PathExists(const char* path) {
-#if defined(_WIN32)
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-#else
-    char native[4096];
-    std::size_t length = 0;
-    for (; path[length] != '\0'; ++length) {
-        if (length + 1 == sizeof native) {
-            return false;
-        }
-        native[length] = path[length] == '\\' ? '/' : path[length];
-    }
-    native[length] = '\0';
-    struct stat status;
-    return stat(native, &status) == 0;
-#endif
 }
 
 }  // namespace platform

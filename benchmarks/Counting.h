@@ -9,7 +9,7 @@ namespace bench {
 
 struct Counts {
     std::uint64_t allocations = 0;     // malloc, calloc, realloc, aligned allocations
-    std::uint64_t existenceTests = 0;  // stat: what std::filesystem::exists makes
+    std::uint64_t existenceTests = 0;  // stat: what the platform's existence test makes
     std::uint64_t fileOpens = 0;       // fopen64: what an input file stream makes
 
     Counts operator-(const Counts& earlier) const {

@@ -1,7 +1,6 @@
 #include "Floors.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <array>
 
@@ -36,7 +35,6 @@ T* const* CellAt(std::uintptr_t base, host::PointerCell<T> row) {
 
 constexpr const char* kRelaxedWaitTime = "fGunPlayerRelaxedWaitTime";
 constexpr const char* kIniPath = ".\\Data\\SFSE\\Plugins\\Holvane.ini";
-constexpr const char* kNativeIniPath = "./Data/SFSE/Plugins/Holvane.ini";
 constexpr std::array<const char*, 4> kKeys = {"bLogging", "fNonMeleeGunLowerTime",
                                               "fFirstPersonMeleeGunLowerTime",
                                               "fThirdPersonMeleeGunLowerTime"};
@@ -81,9 +79,10 @@ void Reevaluation() {
     }
 }
 
+// The platform's own existence test, as the DLL asks Windows: the stand-in's conversion of the
+// Windows path is the platform's cost, in the floor as in the plugin.
 bool SettingsFileExists() {
-    struct stat status;
-    return stat(kNativeIniPath, &status) == 0;
+    return GetFileAttributesA(kIniPath) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The existence test, and with a file each key's own test and read of the whole file.

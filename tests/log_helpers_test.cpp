@@ -89,14 +89,17 @@ TEST(LineBuffer, TextBeyondCapacityIsCutLeavingRoomForNewlineAndZero) {
     EXPECT_EQ(line.Text().back(), 'b');
 }
 
-TEST(WriteLogLine, CopiesTheLineUnchangedAndEndsIt) {
+// The writer every Log call ends in: the line is text, not a format.
+TEST(WriteFinished, CopiesTheLineUnchangedAndEndsIt) {
     const test::fs::path file =
         test::fs::temp_directory_path() /
-        ("holvane-writelogline-" + std::to_string(std::random_device()()) + ".txt");
+        ("holvane-writefinished-" + std::to_string(std::random_device()()) + ".txt");
     std::string out;
     {
         sim::platform::StdoutCapture capture(file.string());
-        logging::WriteLogLine("100% done: %s %d %n");
+        logging::LineBuffer line;
+        line.Append("100% done: %s %d %n");
+        logging::WriteFinished(line);
         out = capture.Text();
     }
     std::error_code ignored;

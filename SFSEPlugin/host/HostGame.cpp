@@ -15,4 +15,13 @@ SettingCollection* const* const fixedSettingCollectionCell =
     reinterpret_cast<SettingCollection* const*>(startupImageBase +
                                                 offsets::SettingCollectionSingleton.offset);
 
+bool IsMenuOpen(UI* ui, const char* menuName) {
+    std::uint8_t open;
+    {
+        ScopedHostString name(menuName);
+        open = QueryMenuOpen(ui, name.get());
+    }
+    return open != 0;
+}
+
 }  // namespace host

@@ -202,13 +202,8 @@ class ScopedHostString {
 };
 
 // Whether the named menu is open. The host string is given back before the answer is returned.
-inline bool IsMenuOpen(UI* ui, const char* menuName) {
-    std::uint8_t open;
-    {
-        ScopedHostString name(menuName);
-        open = QueryMenuOpen(ui, name.get());
-    }
-    return open != 0;
-}
+// Out of line: the caller keeps no host string on its stack (and pays no stack-protector check)
+// on a path that never asks.
+bool IsMenuOpen(UI* ui, const char* menuName);
 
 }  // namespace host

@@ -26,6 +26,14 @@ constexpr std::string_view kLevelTags[] = {
     "] [SFSE] [error] [",
 };
 
+// The timestamp of a line, now. Of this file alone: every line takes it in BeginLine.
+Timestamp MakeTimestamp() {
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;  // 100 ns
+    return FormatTimestamp(
+        std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
 }  // namespace
 
 void OpenPluginLog() {
@@ -59,13 +67,6 @@ void LineBuffer::Append(std::uint32_t value) {
     char digits[16];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     Append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
-}
-
-Timestamp MakeTimestamp() {
-    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;  // 100 ns
-    return FormatTimestamp(
-        std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
 }
 
 Timestamp FormatTimestamp(std::int64_t ticks) {
@@ -127,12 +128,6 @@ void WriteFinished(LineBuffer& line) {
     if (file != nullptr) {
         std::fflush(file);
     }
-}
-
-void WriteLogLine(std::string_view text) {
-    LineBuffer line;
-    line.Append(text);
-    WriteFinished(line);
 }
 
 }  // namespace logging

@@ -30,7 +30,7 @@ struct IniPath {
     char text[kPathCapacity];
 };
 
-// folder + name + ".ini" into a zero-filled buffer; false when it would not fit.
+// folder + name + ".ini" and a terminating zero; false when it would not fit.
 bool ComposePath(std::string_view name, std::string_view folder, IniPath* path) {
     if (folder.empty()) {
         folder = kDefaultFolder;
@@ -39,12 +39,26 @@ bool ComposePath(std::string_view name, std::string_view folder, IniPath* path) 
     if (folder.size() + name.size() + kExtension.size() >= kPathCapacity) {
         return false;
     }
+    // One copy per part: where the parts are constants, each becomes a few moves.
     char* out = path->text;
-    for (const std::string_view part : {folder, name, kExtension}) {
-        std::memcpy(out, part.data(), part.size());
-        out += part.size();
-    }
+    std::memcpy(out, folder.data(), folder.size());
+    out += folder.size();
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    std::memcpy(out, kExtension.data(), kExtension.size());
+    out += kExtension.size();
+    *out = '\0';
     return true;
+}
+
+// Whether folder + name + ".ini" exists; an empty folder means the default one. Any file-system
+// error counts as "no". Of this file alone: the reload asks it once.
+bool IniFileExists(std::string_view name, std::string_view folder) {
+    IniPath path;  // only the reader's copy needs the zero fill
+    if (name.empty() || !ComposePath(name, folder, &path)) {
+        return false;
+    }
+    return platform::PathExists(path.text);
 }
 
 std::string ReadSetting(std::string_view key) {
@@ -52,14 +66,6 @@ std::string ReadSetting(std::string_view key) {
 }
 
 }  // namespace
-
-bool IniFileExists(std::string_view name, std::string_view folder) {
-    IniPath path{};
-    if (name.empty() || !ComposePath(name, folder, &path)) {
-        return false;
-    }
-    return platform::PathExists(path.text);
-}
 
 std::string ReadIniValue(std::string_view name, std::string_view section, std::string_view key,
                          std::string_view folder) {

@@ -19,13 +19,9 @@ extern std::atomic<float> fThirdPersonMeleeGunLowerTime;  // 3.0 at load
 // from bLogging. Nothing is reported to the caller.
 void ReloadSettings();
 
-// Whether folder + name + ".ini" exists; an empty folder means ".\Data\SFSE\Plugins\".
-// Any file-system error counts as "no".
-bool IniFileExists(std::string_view name, std::string_view folder);
-
-// The value text of key in section of folder + name + ".ini", as the platform's INI reader gives
-// it; empty when an argument is empty, the file is missing or the key is absent. Reads the file
-// afresh on every call.
+// The value text of key in section of folder + name + ".ini" (an empty folder means
+// ".\Data\SFSE\Plugins\"), as the platform's INI reader gives it; empty when an argument is
+// empty, the file is missing or the key is absent. Reads the file afresh on every call.
 std::string ReadIniValue(std::string_view name, std::string_view section, std::string_view key,
                          std::string_view folder);
 

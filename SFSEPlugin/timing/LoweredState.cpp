@@ -7,7 +7,9 @@
 
 namespace timing {
 
-bool IsFirstPersonView() {
+// Out of line: the view query's answer cell, and the stack-protector check that comes with it,
+// are paid only when a melee weapon asks for the view.
+[[gnu::noinline]] bool IsFirstPersonView() {
     std::uint32_t firstPerson = 0;
     host::QueryFirstPerson(&firstPerson);
     return firstPerson != 0;

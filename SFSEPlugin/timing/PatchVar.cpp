@@ -15,8 +15,20 @@ constexpr const char* kRelaxedWaitTime = "fGunPlayerRelaxedWaitTime";
 // comparison writes no value line.
 std::atomic<bool> firstComparisonDone{false};
 
-// The collection first, then by host string; the host string is given back before the result is
-// looked at. A null collection counts as a miss of the first step.
+// The host string is given back before the result is looked at. Out of line: the lookup by the
+// collection, which finds the setting, keeps no host string on its stack (and pays no
+// stack-protector check).
+[[gnu::noinline]] host::GameSetting* FindRelaxedWaitTimeByHostString() {
+    host::GameSetting* setting;
+    {
+        host::ScopedHostString name(kRelaxedWaitTime);
+        setting = host::FindSettingByHostString(name.get());
+    }
+    return setting;
+}
+
+// The collection first, then by host string. A null collection counts as a miss of the first
+// step.
 host::GameSetting* FindRelaxedWaitTime() {
     if (host::SettingCollection* const collection = host::SettingCollectionSingleton();
         collection != nullptr) {
@@ -25,12 +37,7 @@ host::GameSetting* FindRelaxedWaitTime() {
             return setting;
         }
     }
-    host::GameSetting* setting;
-    {
-        host::ScopedHostString name(kRelaxedWaitTime);
-        setting = host::FindSettingByHostString(name.get());
-    }
-    return setting;
+    return FindRelaxedWaitTimeByHostString();
 }
 
 bool IsFloatSetting(const host::GameSetting* setting) {

@@ -44,6 +44,7 @@ std::atomic<int> iniReadsBeforeRemoval{-1};
 
 std::atomic<bool> diskFull{false};
 
+constexpr DWORD kErrorFileNotFound = 2;
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorSharingViolation = 32;
 
@@ -94,7 +95,7 @@ HRESULT SHGetFolderPathA(HWND /*owner*/, int folder, HANDLE /*token*/, DWORD /*f
         documents = state().documents;
     }
     if ((folder & 0xFF) != CSIDL_PERSONAL || documents.empty()) {
-        lastError = 2;  // ERROR_FILE_NOT_FOUND
+        lastError = kErrorFileNotFound;
         return static_cast<HRESULT>(0x80070002);
     }
     if ((folder & CSIDL_FLAG_CREATE) != 0) {
@@ -130,6 +131,24 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
     return static_cast<DWORD>(text.size());
+}
+
+DWORD GetFileAttributesA(const char* fileName) {
+    char native[4096];
+    const std::size_t length = fileName == nullptr ? 0 : strnlen(fileName, sizeof native);
+    if (length == 0 || length == sizeof native) {
+        lastError = kErrorFileNotFound;
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    for (std::size_t i = 0; i <= length; ++i) {
+        native[i] = fileName[i] == '\\' ? '/' : fileName[i];
+    }
+    struct stat status;
+    if (stat(native, &status) != 0) {
+        lastError = errno == EACCES ? kErrorAccessDenied : kErrorFileNotFound;
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 int _mkdir(const char* path) {

@@ -19,6 +19,9 @@ inline constexpr UINT MB_OK = 0x00000000;
 inline constexpr int CSIDL_PERSONAL = 0x0005;
 inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
 inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr int _SH_DENYRW = 0x10;
 inline constexpr int _SH_DENYWR = 0x20;
 inline constexpr int _SH_DENYRD = 0x30;
@@ -38,6 +41,9 @@ HOLVANE_STANDIN_API DWORD GetLastError();
 HOLVANE_STANDIN_API DWORD GetPrivateProfileStringA(const char* section, const char* key,
                                                    const char* defaultText, char* out, DWORD size,
                                                    const char* fileName);
+// FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for anything else that exists;
+// INVALID_FILE_ATTRIBUTES on any error. Allocates nothing, as a save/load asks it every time.
+HOLVANE_STANDIN_API DWORD GetFileAttributesA(const char* fileName);
 HOLVANE_STANDIN_API int _mkdir(const char* path);
 // Windows share modes over advisory locks: a writer that denies writers excludes every other
 // writer, and is refused while another writer holds the file.
