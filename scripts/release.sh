@@ -20,15 +20,15 @@ if [[ -n ${SOURCE_DATE_EPOCH+set} && ! $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 # CMake and ninja cannot build in a folder whose path holds one of these (see CMakeLists.txt).
-for character in '#' ';' '"' '\' '<' '>' $'\n' $'\r'; do
+for character in '#' ';' '"' '\' '<' '>' '|' $'\n' $'\r'; do
   if [[ $PWD == *"$character"* ]]; then
     case $character in
       $'\n') character="a line break" ;;
       $'\r') character="a carriage return" ;;
       *) character="'$character'" ;;
     esac
-    echo "the checkout's path holds $character, which CMake cannot build in: move or rename" \
-      "the folder ($PWD)" >&2
+    echo "the checkout's path holds $character, which CMake and ninja cannot build in: move or" \
+      "rename the folder ($PWD)" >&2
     exit 2
   fi
 done
