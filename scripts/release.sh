@@ -15,19 +15,20 @@ elif (($#)); then
   echo "usage: scripts/release.sh (it takes no arguments; --help tells more)" >&2
   exit 2
 fi
-if [[ -n ${SOURCE_DATE_EPOCH+set} && ! $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]]; then
+# The digits spelled out: a range such as 0-9 may take in other digits in some locales.
+if [[ -n ${SOURCE_DATE_EPOCH+set} && ! $SOURCE_DATE_EPOCH =~ ^[0123456789]+$ ]]; then
   echo "SOURCE_DATE_EPOCH is '$SOURCE_DATE_EPOCH', not a number of seconds since 1970" >&2
   exit 2
 fi
 # CMake and ninja cannot build in a folder whose path holds one of these (see CMakeLists.txt).
-for character in '#' ';' '"' '\' '<' '>' '|' $'\n' $'\r'; do
-  if [[ $PWD == *"$character"* ]]; then
-    case $character in
-      $'\n') character="a line break" ;;
-      $'\r') character="a carriage return" ;;
-      *) character="'$character'" ;;
+for bad in '#' ';' '"' '\' '<' '>' '|' $'\n' $'\r' '${' '$ENV{' '$CACHE{'; do
+  if [[ $PWD == *"$bad"* ]]; then
+    case $bad in
+      $'\n') bad="a line break" ;;
+      $'\r') bad="a carriage return" ;;
+      *) bad="'$bad'" ;;
     esac
-    echo "the checkout's path holds $character, which CMake and ninja cannot build in: move or" \
+    echo "the checkout's path holds $bad, which CMake and ninja cannot build in: move or" \
       "rename the folder ($PWD)" >&2
     exit 2
   fi
