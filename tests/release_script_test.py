@@ -72,15 +72,18 @@ BAD_EPOCHS = ["yesterday", "", "1.5", "-1", "1700000000 ", "0x10", "١٢٣"]
 
 
 def git(folder, *arguments):
+    # Whatever the user's git configuration holds: a name, signing, hooks.
     subprocess.run(["git", "-C", str(folder), "-c", "user.name=Holvane test",
                     "-c", "user.email=test@holvane.invalid", "-c", "commit.gpgsign=false",
-                    *arguments], check=True, capture_output=True)
+                    "-c", "core.hooksPath=", *arguments],
+                   check=True, capture_output=True, env=environment())
 
 
 def environment(**changes):
-    """This process's environment without SOURCE_DATE_EPOCH (a caller's must not count), and
-    with the changes."""
-    env = {name: value for name, value in os.environ.items() if name != "SOURCE_DATE_EPOCH"}
+    """This process's environment without SOURCE_DATE_EPOCH and git's repository variables (a
+    caller's must not count), and with the changes."""
+    env = {name: value for name, value in os.environ.items()
+           if name not in ("SOURCE_DATE_EPOCH", "GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE")}
     env.update(changes)
     return env
 
