@@ -51,7 +51,7 @@ def pack(folder, stamp_text, pairs, umask=0o022, env=None, cwd=None):
     if stamp_text is None:
         stamp.unlink(missing_ok=True)
     else:
-        stamp.write_text(stamp_text, encoding="utf-8")
+        stamp.write_bytes(stamp_text if isinstance(stamp_text, bytes) else stamp_text.encode())
     archive = folder / "out" / "packed.zip"
     archive.parent.mkdir(exist_ok=True)
     done = subprocess.run([sys.executable, PACK_ZIP, str(stamp), str(archive), *pairs],
@@ -151,6 +151,7 @@ class PackZip(unittest.TestCase):
              "has no line 'time SECONDS'"),
             ("two times", "time 1\ntime 2\n", [f"{good}=a.txt"], "has no line 'time SECONDS'"),
             ("no stamp", None, [f"{good}=a.txt"], f"cannot read {self.folder / 'source.txt'}"),
+            ("a stamp that is no UTF-8", b"time 1\n\xff\n", [f"{good}=a.txt"], "is not UTF-8 text"),
         ]
         earlier = b"the archive packed before"
         for what, stamp, pairs, message in cases:
@@ -165,6 +166,15 @@ class PackZip(unittest.TestCase):
                 self.assertEqual(archive.read_bytes(), earlier)
                 self.assertEqual(sorted(p.name for p in archive.parent.iterdir()), ["packed.zip"],
                                  "a half-written archive was left")
+        with self.subTest("no folder for the archive"):
+            stamp = self.folder / "source.txt"
+            stamp.write_text("time 0\n")
+            nowhere = self.folder / "no-such-folder" / "packed.zip"
+            done = subprocess.run([sys.executable, PACK_ZIP, str(stamp), str(nowhere),
+                                   f"{good}=a.txt"], capture_output=True, text=True)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn(f"cannot write into {nowhere.parent}", done.stderr)
+            self.assertNotIn("Traceback", done.stderr)
 
 
 if __name__ == "__main__":
