@@ -7,7 +7,7 @@
 # It builds in build/release, a folder of its own (the release preset: no tests, warnings not
 # errors). The archives' members carry the commit's time, or SOURCE_DATE_EPOCH's when it is set.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd -P "$(dirname "${BASH_SOURCE[0]}")/.."
 if [[ ${1:-} == -h || ${1:-} == --help ]]; then
   sed -n '2,8s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
   exit 0
@@ -15,10 +15,24 @@ elif (($#)); then
   echo "usage: scripts/release.sh (it takes no arguments; --help tells more)" >&2
   exit 2
 fi
-if [[ -n ${SOURCE_DATE_EPOCH+set} && ! $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]]; then
+# The digits spelled out: a range such as 0-9 may take in other digits in some locales.
+if [[ -n ${SOURCE_DATE_EPOCH+set} && ! $SOURCE_DATE_EPOCH =~ ^[0123456789]+$ ]]; then
   echo "SOURCE_DATE_EPOCH is '$SOURCE_DATE_EPOCH', not a number of seconds since 1970" >&2
   exit 2
 fi
+# CMake and ninja cannot build in a folder whose path holds one of these (see CMakeLists.txt).
+for bad in '#' ';' '"' '\' '<' '>' '|' $'\n' $'\r' '${' '$ENV{' '$CACHE{'; do
+  if [[ $PWD == *"$bad"* ]]; then
+    case $bad in
+      $'\n') bad="a line break" ;;
+      $'\r') bad="a carriage return" ;;
+      *) bad="'$bad'" ;;
+    esac
+    echo "the checkout's path holds $bad, which CMake and ninja cannot build in: move or" \
+      "rename the folder ($PWD)" >&2
+    exit 2
+  fi
+done
 scripts/setup.sh release
 
 if commit=$(git rev-parse HEAD 2>/dev/null); then

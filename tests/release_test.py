@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """A release rebuilt elsewhere is the same, byte for byte: scripts/release.sh, run in a copy of the
-checkout in a folder whose name has blanks, parentheses and letters outside ASCII, under another
-time zone, umask and locale, gives the SHA256SUMS of this build's archives. On a difference it
-names the archive and the member, and what differs in it. No member holds the folder it was
-built in. The members carry the commit's time, or SOURCE_DATE_EPOCH's.
+checkout in a folder whose name has blanks, parentheses, letters outside ASCII and what a shell
+would run as a command, under another time zone, umask and locale, prints the SHA256SUMS of this
+build's archives, and no command in the folder's name runs. On a difference it names the archive
+and the member, and what differs in it. No member holds the folder it was built in. Both builds'
+members have the modes players are promised; the members carry the commit's time, or
+SOURCE_DATE_EPOCH's within what a zip holds.
 
     release_test.py --source DIR --folder WORK ARCHIVE...
 
@@ -13,12 +15,35 @@ import argparse
 import hashlib
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import time
 import zipfile
 
 failures = []
+
+# What a shell would run, in the copy's folder name: it must stay a name. (With '&', quotes or
+# backquotes in it the release builds too, but ninja cannot read the compiler's dependency lists
+# there and builds everything again at each repacking below.)
+SHELL_MARK = "ran-by-a-shell"
+COPY_NAME = f"Holvane (zweite Kopie) für Prüfung $(touch {SHELL_MARK}) $HOME"
+
+# Every member of the archives and the mode unzip shows: 0755 for programs and folders, 0644 for
+# the rest.
+MODES = {
+    "SFSE/": 0o40755,
+    "SFSE/Plugins/": 0o40755,
+    "SFSE/Plugins/Holvane.dll": 0o100755,
+    "SFSE/Plugins/Holvane.ini": 0o100644,
+    "HolvaneCheck.exe": 0o100755,
+    "HolvaneCheck.txt": 0o100644,
+    "HolvaneCheck/": 0o40755,
+    "HolvaneCheck/Holvane.dll": 0o100755,
+    "Holvane.dll.debug": 0o100644,
+    "Holvane.dll.sha256": 0o100644,
+    "build.txt": 0o100644,
+}
 
 
 def fail(message):
@@ -154,14 +179,29 @@ def check_no_paths(name, archive, folders):
                         fail(f"{name} ({archive}): {member} holds the build's folder {folder}")
 
 
+def check_modes(name, archive):
+    """Each member's mode as players are promised it, marked as a Unix one so that it counts."""
+    with zipfile.ZipFile(archive) as packed:
+        for info in packed.infolist():
+            if info.filename not in MODES:
+                fail(f"{name} ({archive}): {info.filename} is no member this test knows a mode for")
+                continue
+            mode = MODES[info.filename]
+            folder_flag = 0x10 if info.filename.endswith("/") else 0
+            if info.create_system != 3 or info.external_attr != (mode << 16 | folder_flag):
+                fail(f"{name} ({archive}): {info.filename} has mode "
+                     f"{stat.filemode(info.external_attr >> 16)} (system {info.create_system}, "
+                     f"attributes 0x{info.external_attr:x}), not {stat.filemode(mode)}")
+
+
 def member_times(archive):
     with zipfile.ZipFile(archive) as packed:
         return {info.date_time for info in packed.infolist()}
 
 
 def zip_time(seconds):
-    """A time as a zip member holds it: UTC, to the even second below."""
-    utc = time.gmtime(int(seconds))
+    """A time as a zip member holds it: UTC, to the even second below, from 1980 to 2107."""
+    utc = time.gmtime(min(max(int(seconds), 315532800), 4354819198))
     return utc[:5] + (utc[5] // 2 * 2,)
 
 
@@ -177,7 +217,7 @@ def main():
     work = os.path.realpath(args.folder)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    copy = os.path.join(work, "Holvane (zweite Kopie) für Prüfung")
+    copy = os.path.join(work, COPY_NAME)
     copy_checkout(source, copy)
 
     env, umask = other_environment()
@@ -190,10 +230,17 @@ def main():
     finally:
         os.umask(previous)
     print(output, end="")
+    ran = [os.path.join(folder, SHELL_MARK) for folder, _, names in os.walk(work)
+           if SHELL_MARK in names]
+    if ran:
+        fail(f"a shell ran a command from the folder's name: {ran}")
 
     dist = os.path.join(copy, "dist")
     run(["sha256sum", "--strict", "-c", "SHA256SUMS"], "sha256sum -c SHA256SUMS in the copy's dist/",
         cwd=dist)
+    with open(os.path.join(dist, "SHA256SUMS"), encoding="utf-8") as file:
+        if output != file.read():
+            fail(f"scripts/release.sh printed {output!r} on standard output, not its SHA256SUMS")
     theirs = read_sums(os.path.join(dist, "SHA256SUMS"))
     if sorted(theirs) != sorted(mine):
         fail(f"SHA256SUMS lists {sorted(theirs)}, not the archives {sorted(mine)}")
@@ -204,15 +251,24 @@ def main():
     for name, path in sorted(mine.items()):
         check_no_paths(name, path, [source])
         check_no_paths(name, os.path.join(dist, name), [copy])
+        check_modes(name, path)
+        check_modes(name, os.path.join(dist, name))
+        # As any file the build writes under the copy's umask.
+        found = stat.S_IMODE(os.stat(os.path.join(dist, name)).st_mode)
+        if found != 0o666 & ~umask:
+            fail(f"the copy's dist/{name} has mode {found:03o}, not {0o666 & ~umask:03o} under "
+                 f"umask {umask:03o}")
 
-    # The time every member carries: SOURCE_DATE_EPOCH's, else the commit's. Set anew, the copy's
-    # archives are packed again with it (nothing is rebuilt).
+    # The time every member carries: SOURCE_DATE_EPOCH's, else the commit's, in UTC and within
+    # what a zip holds. Set anew, the copy's archives are packed again with it (nothing is rebuilt).
     commit_time = git(copy, "log", "-1", "--format=%ct", "HEAD").stdout.strip() or "315532800"
     times = [  # SOURCE_DATE_EPOCH for packing again (None: as built above) | the members' time
-        (None, os.environ.get("SOURCE_DATE_EPOCH", commit_time)),
-        ("1700000001", "1700000000"),
+        (None, zip_time(os.environ.get("SOURCE_DATE_EPOCH", commit_time))),
+        ("1700000001", (2023, 11, 14, 22, 13, 20)),
+        ("0", (1980, 1, 1, 0, 0, 0)),
+        ("99999999999999999999", (2107, 12, 31, 23, 59, 58)),
     ]
-    for epoch, seconds in times:
+    for epoch, expected in times:
         what = "as built" if epoch is None else f"SOURCE_DATE_EPOCH={epoch}"
         if epoch is not None:
             env["SOURCE_DATE_EPOCH"] = epoch
@@ -220,9 +276,8 @@ def main():
                  "mod-archive"], f"packing again with {what}", env=env)
         for name in sorted(mine):
             found = member_times(os.path.join(dist, name))
-            if found != {zip_time(seconds)}:
-                fail(f"{what}: the members of {name} carry {sorted(found)}, not "
-                     f"{zip_time(seconds)}")
+            if found != {expected}:
+                fail(f"{what}: the members of {name} carry {sorted(found)}, not {expected}")
 
     if failures:
         sys.exit(1)
