@@ -8,7 +8,7 @@
 #   tests/check_binary_tables.sh settings-check HolvaneCheck.exe
 # HolvaneCheck.exe imports KERNEL32, the C runtime and ADVAPI32 (the stack protector's seed) only,
 # libraries Windows always takes from System32: any other is searched for beside the program
-# before main can say where from (checker/SystemLibrary.h).
+# before its TLS callback can say where from (checker/SystemLibrary.h).
 set -euo pipefail
 target=$1 plugin=$2 hardened=${3:-}
 expected_exports=$'SFSEPlugin_Load\nSFSEPlugin_Version'

@@ -109,7 +109,22 @@ SPOILT_COPIES = [
 # proxy DLLs.
 PLANTED = ["shcore.dll", "advapi32.dll", "sechost.dll", "kernelbase.dll", "kernel32.dll",
            "ntdll.dll", "ucrtbase.dll", "msvcrt.dll", "bcrypt.dll", "shell32.dll", "user32.dll",
-           "shlwapi.dll", "version.dll", "dxgi.dll", "winmm.dll"]
+           "shlwapi.dll", "version.dll", "dxgi.dll", "winmm.dll", "rsaenh.dll", "crypt32.dll"]
+# The stack protector's seed loads rsaenh, and through it bcrypt, crypt32 and user32, as the C
+# runtime starts: on Windows not all of them are known DLLs, so the program's folder is searched
+# for them unless the search is set first. Wine takes its own code for them unless told to take a
+# DLL it finds first, as here.
+NATIVE_FIRST = "rsaenh,bcrypt,crypt32,user32=n,b"
+# A manifest beside the program that would send the libraries it names to the program's folder:
+# the carried plugin's SHELL32 loads shcore.dll by name.
+PLANTED_MANIFEST = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <file name="shcore.dll"/>
+  <file name="bcrypt.dll"/>
+  <file name="crypt32.dll"/>
+  <file name="rsaenh.dll"/>
+</assembly>
+"""
 
 
 def damaged_export_table(dll):
@@ -243,6 +258,9 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         drop("good", good_file().encode())
         drop("Notepad Unicode", b"\xff\xfe" + good_file().encode("utf-16-le"))
         drop("Notepad UTF-8", b"\xef\xbb\xbf" + good_file().encode())
+        accented = good_file(1, "fNonMeleeGunLowerTime=0.75\u00e9")
+        drop("Notepad Unicode, a letter outside ASCII", b"\xff\xfe" + accented.encode("utf-16-le"))
+        drop("Notepad UTF-8, a letter outside ASCII", b"\xef\xbb\xbf" + accented.encode())
         for name, line, key, _, _ in MISTAKES:
             drop(name, good_file(-1 if line == "[Setings]" else key, line).encode())
 
@@ -276,6 +294,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         unpack_check(cls.modded_game)
         for name in PLANTED:
             shutil.copyfile(ARGS.foreign_plugin, cls.modded_game / name)
+        (cls.modded_game / "HolvaneCheck.exe.manifest").write_text(PLANTED_MANIFEST)
 
         prefix = Path(os.environ.get("WINEPREFIX",
                                      Path(__file__).resolve().parent.parent / "build/wineprefix"))
@@ -306,11 +325,15 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
     # ---- Running it -----------------------------------------------------------------------
 
-    def run_check(self, *args, cwd=None, program=None, temp=None, stdin=subprocess.DEVNULL):
+    def run_check(self, *args, cwd=None, program=None, temp=None, stdin=subprocess.DEVNULL,
+                  env=None):
+        """env: variables to set for this run."""
         command = [ARGS.wine, windows(program or self.program), *args]
         if temp is not None:
             command[1:1] = [windows(ARGS.with_temp), windows(temp)]
-        process = subprocess.run(command,
+        environment = {k: v for k, v in os.environ.items() if k != "WINEDLLOVERRIDES"}
+        environment.update(env or {})
+        process = subprocess.run(command, env=environment,
                                  cwd=cwd or self.root, stdin=stdin, capture_output=True,
                                  timeout=60)
         run = Run(process.returncode, process.stdout, process.stderr)
@@ -422,6 +445,20 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertIn("\nNo Holvane.dll is installed beside the settings file.\n",
                               run.out)
 
+    def test_letters_outside_ascii_read_in_the_systems_code_page(self):
+        # The plugin gets the text in the system's ANSI code page, as in the game: one byte for an
+        # "é". Wine takes the code page from the locale (ja_JP gives 932): C.UTF-8 gives 1252.
+        for name in ["Notepad Unicode, a letter outside ASCII",
+                     "Notepad UTF-8, a letter outside ASCII"]:
+            with self.subTest(name):
+                run = self.run_check(windows(self.drops / name / "Holvane.ini"),
+                                     env={"LC_ALL": "C.UTF-8"})
+                self.assertEqual(run.status, 1, run)
+                entry = run.entry("fNonMeleeGunLowerTime")
+                self.assertIn('found: "0.75\\xE9"', entry, run)
+                self.assertIn("the byte 0xE9 (not plain ASCII) at character 5", normalized(entry),
+                              run)
+
     def test_each_kind_of_mistake_is_explained(self):
         for name, _, key, used, why in MISTAKES:
             with self.subTest(name):
@@ -508,9 +545,22 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                     self.assertIn(f"\n  {sha256(self.carried)}\n", run.err)
 
     def test_dlls_beside_it_in_the_game_folder_never_run(self):
-        run = self.run_check(cwd=self.modded_game, program=self.modded_game / "HolvaneCheck.exe")
-        self.assertEqual(run.status, 0, run)
-        self.assert_judged_by(run, self.modded_game)
+        # Beside it: DLLs under the names of system libraries, and a manifest naming some of them.
+        program = self.modded_game / "HolvaneCheck.exe"
+        dropped = windows(self.drops / "good" / "Holvane.ini")
+        for way, args in [("double-clicked", []), ("a dropped file", [dropped]),
+                          ("--json", ["--json"])]:
+            for order, env in [("Wine's load order", {}),
+                               ("native first", {"WINEDLLOVERRIDES": NATIVE_FIRST})]:
+                with self.subTest(way=way, order=order):
+                    run = self.run_check(*args, cwd=self.modded_game, program=program, env=env)
+                    self.assertEqual(run.status, 0, run)
+                    if args == ["--json"]:
+                        plugin = json.loads(run.out.splitlines()[0])
+                        self.assertEqual(plugin["path"],
+                                         windows(self.modded_game / "HolvaneCheck" / "Holvane.dll"))
+                    else:
+                        self.assert_judged_by(run, self.modded_game)
 
     def test_a_killed_checks_folder_goes_at_the_next_run(self):
         # What a killed check leaves in %TEMP%: its lock, let go, and a copy of a settings file;
