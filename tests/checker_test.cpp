@@ -197,6 +197,13 @@ TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
     // A later run leaves folders in use alone.
     checker::RemoveStaleScratchFolders(temp.Path());
     EXPECT_TRUE(fs::exists(first.Path() / "lock"));
+    // No one can put another folder in its place: it cannot be renamed or removed.
+    const fs::path elsewhere = temp.Path() / "elsewhere";
+    EXPECT_FALSE(MoveFileW(first.Path().c_str(), elsewhere.c_str())) << "renamed";
+    EXPECT_FALSE(MoveFileExW(first.Path().c_str(), elsewhere.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "renamed";
+    EXPECT_FALSE(RemoveDirectoryW(first.Path().c_str())) << "removed";
+    EXPECT_TRUE(fs::exists(first.Path() / "lock"));
     const fs::path path = first.Path();
     EXPECT_EQ(first.Remove(), "");
     EXPECT_FALSE(fs::exists(path));
