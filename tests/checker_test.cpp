@@ -126,6 +126,7 @@ struct Leftover {
     int changedSecondsAgo;
     bool removed;
     bool isFile = false;
+    bool linksOutside = false;  // holds a hard link to a read-only file outside it
 };
 
 void PrintTo(const Leftover& leftover, std::ostream* out) {
@@ -138,6 +139,7 @@ TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
     const Leftover& leftover = GetParam();
     const Temp temp;
     const fs::path folder = temp.Path() / leftover.name;
+    const fs::path outside = temp.Path() / "outside.ini";
     HANDLE held = INVALID_HANDLE_VALUE;
     if (leftover.isFile) {
         test::WriteFile(folder, "not a folder");
@@ -152,9 +154,23 @@ TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
             held = Hold(folder / "lock");
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         }
+        if (leftover.linksOutside) {
+            test::WriteFile(outside, "[Settings]\r\n");
+            SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_READONLY);
+            ASSERT_TRUE(CreateHardLinkW((folder / "game" / "Game" / "linked.ini").c_str(),
+                                        outside.c_str(), nullptr));
+        }
         SetChanged(folder, leftover.changedSecondsAgo);
     }
     checker::RemoveStaleScratchFolders(temp.Path());
+    if (leftover.linksOutside) {
+        // Removal changes nothing but the folder's own entries.
+        EXPECT_EQ(test::ReadFile(outside), "[Settings]\r\n");
+        EXPECT_EQ(GetFileAttributesW(outside.c_str()) & FILE_ATTRIBUTE_READONLY,
+                  DWORD{FILE_ATTRIBUTE_READONLY})
+            << "the file outside is no longer read-only";
+        SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
     // What a running check plays with must survive, not only the lock it holds.
     const fs::path settings = leftover.isFile ? folder : folder / "game" / "Game" / "Holvane.ini";
     EXPECT_EQ(!fs::exists(settings), leftover.removed);
@@ -169,19 +185,20 @@ constexpr int kLongAgo = 3600;
 
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, StaleScratchFolders,
-    testing::Values(Leftover{"LockFree", kName, Lock::kFree, 0, true},
-                    Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
-                    Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
-                    // A check between making its folder and its lock.
-                    Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
-                    Leftover{"EarlierBuildsName", "HolvaneCheck-1234-98765", Lock::kNone, kLongAgo,
-                             true},
-                    Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
-                    Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde",
-                             Lock::kFree, kLongAgo, false},
-                    Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree,
-                             kLongAgo, false},
-                    Leftover{"AFile", kName, Lock::kNone, 0, false, true}),
+    testing::Values(
+        Leftover{"LockFree", kName, Lock::kFree, 0, true},
+        Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
+        Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
+        // A check between making its folder and its lock.
+        Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
+        Leftover{"EarlierBuildsName", "HolvaneCheck-1234-98765", Lock::kNone, kLongAgo, true},
+        Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
+        Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde", Lock::kFree,
+                 kLongAgo, false},
+        Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree, kLongAgo,
+                 false},
+        Leftover{"AFile", kName, Lock::kNone, 0, false, true},
+        Leftover{"LockFreeLinkingAReadOnlyFileOutside", kName, Lock::kFree, 0, true, false, true}),
     [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
 
 TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
