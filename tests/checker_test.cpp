@@ -1,6 +1,7 @@
 // HolvaneCheck's parts that keep foreign code and foreign files out, under Wine: the SHA-256 it
-// vouches for bytes with, its scratch folders (a later run removes those no check holds), and the
-// copy of the plugin it holds so that nothing can swap it between the hash and the load.
+// vouches for bytes with, its scratch folders (held while in use; a later run removes those no
+// check holds, and nothing outside them), and the copy of the plugin it holds so that nothing can
+// swap it between the hash and the load (one of another size is never copied).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -247,6 +248,21 @@ TEST(CarriedCopy, CannotBeSwappedWhileHeld) {
     copy.Release();
     EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "still loaded";
     EXPECT_TRUE(DeleteFileW(path.c_str()));
+}
+
+// A copy of another size is another file: refused before anything is copied into the scratch
+// folder, however large it is.
+TEST(CarriedCopy, OfAnotherSizeIsRefusedBeforeItIsCopied) {
+    const Temp temp;
+    const fs::path carried = temp.Path() / "carried" / "Holvane.dll";
+    test::WriteFile(carried,
+                    test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram())) + '\0');
+    fs::create_directories(temp.Path() / "scratch");
+    checker::CarriedCopy copy;
+    EXPECT_THAT(
+        copy.Make(carried, temp.Path() / "scratch"),
+        HasSubstr("is not the one this check was built with, so the check does not run it"));
+    EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch")) << "copied before it was refused";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ to write a marker file (into the folder %HOLVANE_MARKERS% names) from any code o
 runs: no marker may ever appear.
 
   holvane_check_test.py --check-archive ZIP --mod-archive ZIP --foreign-plugin DLL
-                        --with-temp EXE --wine WINE-RUN --folder DIR
+                        --old-runtime-plugin DLL --with-temp EXE --wine WINE-RUN --folder DIR
 """
 
 import argparse
@@ -81,6 +81,11 @@ INSTALLED = [
      "not this release's build", "the game runs this file, not the copy that judges"),
     ("another build, beside a dropped file", "dropped", "foreign", "2.5",
      "not this release's build", "the game runs this file, not the copy that judges"),
+    # Kept after a game update: judged against the game's runtime, not its own.
+    ("a build for another game runtime", "game folder", "old runtime", "2.5",
+     "Holvane 2.5, which the script extender would not load (disabled, incompatible with current "
+     "version of the game (runtime 1.14.74 is not among the plugin's runtimes))",
+     "runs no Holvane from it"),
     ("a damaged export table", "dropped", "damaged", None,
      "damaged export table (its list of names lies outside", "runs no Holvane from it"),
     ("a truncated file", "dropped", "truncated", None, "the file is cut short",
@@ -89,16 +94,23 @@ INSTALLED = [
      "runs no Holvane from it"),
     ("a folder named Holvane.dll", "dropped", "folder", None, "A folder, not a file",
      "runs no Holvane from it"),
+    # Neither read nor hashed: its size says enough.
+    ("a file larger than any plugin", "dropped", "huge", None,
+     "larger than any plugin (over 64 MB; it was not read)", "runs no Holvane from it"),
 ]
+# Larger than any plugin: a file the check does not read, and so names without a SHA-256.
+LARGEST_PLUGIN = 64 << 20
 WHERE = {"game folder": "in the game folder's Data\\SFSE\\Plugins",
          "dropped": "beside the settings file"}
 
-# The copy HolvaneCheck carries, spoilt: its name, what is in its place (None: nothing), and part
-# of what the check says.
+# The copy HolvaneCheck carries, spoilt: its name, what is in its place (None: nothing), part of
+# what the check says, and how it tells the two files apart: by their SHA-256, or by their sizes,
+# before it copies anything.
 SPOILT_COPIES = [
-    ("one byte changed", "changed", "is not the one this check was built with"),
-    ("another build in its place", "foreign", "is not the one this check was built with"),
-    ("missing", None, "is missing."),
+    ("one byte changed", "changed", "is not the one this check was built with", "sha256"),
+    ("another build in its place", "foreign", "is not the one this check was built with", "size"),
+    ("one byte more", "longer", "is not the one this check was built with", "size"),
+    ("missing", None, "is missing.", None),
 ]
 
 # Planted beside HolvaneCheck.exe, in the game folder it is double-clicked in. shcore.dll: under
@@ -149,6 +161,11 @@ def sha256(path):
     return hashlib.sha256(Path(path).read_bytes()).hexdigest()
 
 
+def hashed(dll):
+    """Whether the check names the SHA-256 of the installed dll."""
+    return dll.is_file() and dll.stat().st_size <= LARGEST_PLUGIN
+
+
 def good_file(replace=None, line=None):
     """The good settings file with CRLF line ends; replace: the index of a key line, -1 for the
     section line."""
@@ -167,14 +184,16 @@ def normalized(text):
 
 
 def tree(folder, scratch_roots=()):
-    """Every file and folder below folder: its kind, size, modification time and contents. The
-    modification time of a folder that is some %TEMP%, or the markers' folder, does not count."""
+    """Every file and folder below folder: its kind, size, modification time and contents (of a
+    file larger than any plugin, only its size and time). The modification time of a folder that
+    is some %TEMP%, or the markers' folder, does not count."""
     entries = {}
     for root, dirs, files in os.walk(folder):
         for name in dirs + files:
             path = Path(root) / name
             status = path.lstat()
-            digest = hashlib.sha256(path.read_bytes()).hexdigest() if name in files else "folder"
+            digest = ("folder" if name not in files else "large" if status.st_size > LARGEST_PLUGIN
+                      else hashlib.sha256(path.read_bytes()).hexdigest())
             time = 0 if path in scratch_roots else status.st_mtime_ns
             entries[str(path.relative_to(folder))] = (status.st_size if name in files else 0,
                                                       time, digest)
@@ -266,14 +285,20 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
         genuine = (cls.plugins / "Holvane.dll").read_bytes()
         kinds = {"genuine": genuine, "foreign": Path(ARGS.foreign_plugin).read_bytes(),
+                 "old runtime": Path(ARGS.old_runtime_plugin).read_bytes(),
                  "damaged": damaged_export_table(genuine), "truncated": genuine[:len(genuine) // 2],
-                 "text": b"a text file named Holvane.dll\r\n", "folder": None}
+                 "text": b"a text file named Holvane.dll\r\n", "folder": None, "huge": None}
         for name, where, kind, _, _, _ in INSTALLED:
             folder = cls.installed_folder(name, where)
             folder.mkdir(parents=True)
             (folder / "Holvane.ini").write_bytes(good_file().encode())
-            if kinds[kind] is None:
+            if kind == "folder":
                 (folder / "Holvane.dll").mkdir()
+            elif kind == "huge":
+                # Sparse where the file system can: a plugin's first bytes, then nothing written.
+                with open(folder / "Holvane.dll", "wb") as dll:
+                    dll.write(genuine)
+                    dll.truncate(LARGEST_PLUGIN + 1)
             else:
                 (folder / "Holvane.dll").write_bytes(kinds[kind])
             if where == "game folder":
@@ -282,7 +307,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         changed = bytearray(genuine)
         changed[len(changed) // 2] ^= 0x01
         kinds["changed"] = bytes(changed)
-        for name, kind, _ in SPOILT_COPIES:
+        kinds["longer"] = genuine + b"\0"
+        for name, kind, _, _ in SPOILT_COPIES:
             unpack_check(cls.spoilt / name)
             copy = cls.spoilt / name / "HolvaneCheck" / "Holvane.dll"
             if kind is None:
@@ -377,7 +403,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         what it is."""
         start = run.out.index(f"\nThe Holvane.dll {where}:\n  {windows(dll)}\n")
         lines = run.out[start:run.out.index("\n\n", start + 1)]
-        if dll.is_file():
+        if hashed(dll):
             self.assertIn(f"\n  {sha256(dll)}\n", lines + "\n", run)
         for part in about:
             self.assertIn(part, normalized(lines), run)
@@ -506,7 +532,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertEqual((installed["type"], installed["where"], installed["path"]),
                                  ("installed", WHERE[where], windows(dll)))
                 self.assertEqual(installed["version"], version)
-                self.assertEqual(installed["sha256"], sha256(dll) if dll.is_file() else None)
+                self.assertEqual(installed["sha256"], sha256(dll) if hashed(dll) else None)
                 self.assertEqual(installed["thisRelease"], advice is None)
                 self.assertIn(about, installed["about"])
                 if advice is None:
@@ -528,7 +554,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                               "not this release's build", "Reinstall Holvane-2.5.zip")
 
     def test_a_spoilt_copy_of_its_own_is_not_run(self):
-        for name, kind, message in SPOILT_COPIES:
+        for name, kind, message, told_by in SPOILT_COPIES:
             copy = self.spoilt / name / "HolvaneCheck" / "Holvane.dll"
             with self.subTest(name):
                 run = self.run_check(windows(self.drops / "good" / "Holvane.ini"),
@@ -540,9 +566,12 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertIn(message, run.err)
                 self.assertIn("Unpack the whole settings check archive "
                               "(Holvane-2.5-settings-check.zip) again", normalized(run.err))
-                if kind is not None:
+                if told_by == "sha256":
                     self.assertIn(f"\n  {sha256(copy)}\n", run.err)
                     self.assertIn(f"\n  {sha256(self.carried)}\n", run.err)
+                elif told_by == "size":
+                    self.assertIn(f"it is {copy.stat().st_size} bytes long, where this check's is "
+                                  f"{self.carried.stat().st_size} bytes.", normalized(run.err))
 
     def test_dlls_beside_it_in_the_game_folder_never_run(self):
         # Beside it: DLLs under the names of system libraries, and a manifest naming some of them.
@@ -681,8 +710,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--with-temp", "--wine",
-                   "--folder"]:
+    for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--old-runtime-plugin",
+                   "--with-temp", "--wine", "--folder"]:
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
