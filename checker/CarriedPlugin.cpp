@@ -32,6 +32,21 @@ std::string CopyInto(const fs::path& carried, const fs::path& copy) {
                                     ? std::string("is a folder, not the plugin.")
                                     : "cannot be read (" + WindowsError(error) + ").");
     }
+    // Another size is another file: refused before a byte is copied, whatever its size.
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(source, &size)) {
+        const DWORD error = GetLastError();
+        CloseHandle(source);
+        return Problem(carried, "cannot be read (" + WindowsError(error) + ").");
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) != kCarriedSize) {
+        CloseHandle(source);
+        return Problem(carried,
+                       "is not the one this check was built with, so the check does not "
+                       "run it: it is " +
+                           std::to_string(size.QuadPart) + " bytes long, where this check's is " +
+                           std::to_string(kCarriedSize) + " bytes.");
+    }
     HANDLE const target = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE) {

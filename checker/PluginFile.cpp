@@ -8,8 +8,8 @@ namespace checker {
 
 namespace {
 
-// Far more than any plugin: the record of a larger file is not looked for, but it is hashed.
-constexpr std::size_t kLargest = 64u << 20;
+// Far more than any plugin: a larger file is not read at all.
+constexpr std::uint64_t kLargest = 64u << 20;
 constexpr DWORD kPiece = 1u << 20;
 
 }  // namespace
@@ -17,14 +17,22 @@ constexpr DWORD kPiece = 1u << 20;
 PluginFile ReadPlugin(HANDLE file) {
     PluginFile plugin;
     LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    LARGE_INTEGER size{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !GetFileSizeEx(file, &size)) {
         plugin.error = "it cannot be read (" + WindowsError(GetLastError()) + ")";
         return plugin;
+    }
+    const auto tooLarge = [&plugin](const char* read) {
+        plugin.record = {std::nullopt,
+                         std::string("larger than any plugin (over 64 MB; it was ") + read + ")"};
+        return plugin;
+    };
+    if (static_cast<std::uint64_t>(size.QuadPart) > kLargest) {
+        return tooLarge("not read");
     }
     Sha256 hash;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> piece(kPiece);
-    bool whole = true;
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(file, piece.data(), kPiece, &read, nullptr)) {
@@ -34,20 +42,19 @@ PluginFile ReadPlugin(HANDLE file) {
         if (read == 0) {
             break;
         }
-        hash.Add(std::span(piece).first(read));
-        if (bytes.size() + read <= kLargest) {
-            bytes.insert(bytes.end(), piece.begin(), piece.begin() + read);
-        } else {
-            whole = false;
+        // What its size did not tell: it grew while it was read, or has no end (a device).
+        if (bytes.size() + read > kLargest) {
+            return tooLarge("read no further");
         }
+        hash.Add(std::span(piece).first(read));
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + read);
     }
     plugin.sha256 = hash.Hex();
     if (plugin.sha256.empty()) {
         plugin.error = "it cannot be hashed: " + hash.Error();
         return plugin;
     }
-    plugin.record = whole ? sim::VersionRecordInPe(bytes)
-                          : sim::VersionRecordRead{std::nullopt, "too large for a plugin"};
+    plugin.record = sim::VersionRecordInPe(bytes);
     if (plugin.record.record) {
         plugin.version = sim::VersionText(plugin.record.record->pluginVersion);
     }

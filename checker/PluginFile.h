@@ -17,13 +17,14 @@ namespace checker {
 namespace fs = std::filesystem;
 
 struct PluginFile {
-    std::string sha256;             // lower-case hex; empty when the file could not be hashed
+    std::string sha256;             // lower-case hex; empty when the file was not hashed
     sim::VersionRecordRead record;  // or why there is none
     std::string version;            // "2.5", when there is a record
     std::string error;              // the file could not be read or hashed: why
 };
 
-// Reads the whole file behind handle (opened for reading) from its start.
+// Reads the whole file behind handle (opened for reading) from its start. A file larger than any
+// plugin (64 MB) is neither read nor hashed: its record says so.
 PluginFile ReadPlugin(HANDLE file);
 
 // This release: "2.5", as its archives are named (Holvane-2.5.zip).

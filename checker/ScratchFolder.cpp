@@ -120,6 +120,15 @@ std::string ScratchFolder::Make(const fs::path& temp) {
                    "\n(" + WindowsError(error) + ")";
         }
         path_ = folder;
+        folder_ =
+            CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder_ == INVALID_HANDLE_VALUE) {
+            const std::string why = WindowsError(GetLastError());
+            Remove();
+            return "cannot hold its scratch folder\n  " + sim::platform::Utf8Text(folder) + "\n(" +
+                   why + ")";
+        }
         lock_ = CreateFileW((folder / kLock).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (lock_ == INVALID_HANDLE_VALUE) {
@@ -134,9 +143,11 @@ std::string ScratchFolder::Make(const fs::path& temp) {
 }
 
 std::string ScratchFolder::Remove() {
-    if (lock_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(lock_);
-        lock_ = INVALID_HANDLE_VALUE;
+    for (HANDLE* const held : {&lock_, &folder_}) {
+        if (*held != INVALID_HANDLE_VALUE) {
+            CloseHandle(*held);
+            *held = INVALID_HANDLE_VALUE;
+        }
     }
     if (path_.empty()) {
         return {};

@@ -4,7 +4,9 @@
 // created it: a folder that was there already is never used. For as long as the run lasts it
 // holds the folder's lock file open without delete sharing, so that a later run can tell a
 // folder left by a check that was killed (with a copy of a player's settings file in it) from
-// one in use: it removes the folders of earlier checks whose lock it can take.
+// one in use: it removes the folders of earlier checks whose lock it can take. It holds the
+// folder itself open without delete sharing too: no one can rename it and put another of its
+// name in its place (Windows refuses to rename a folder that holds an open file; Wine does not).
 #pragma once
 
 #include <filesystem>
@@ -38,6 +40,7 @@ class ScratchFolder {
 
   private:
     fs::path path_;
+    HANDLE folder_ = INVALID_HANDLE_VALUE;
     HANDLE lock_ = INVALID_HANDLE_VALUE;
 };
 

@@ -3,7 +3,9 @@
 // system library's name beside HolvaneCheck.exe or in the current folder may ever be loaded:
 // HolvaneCheck imports KERNEL32, the C runtime and ADVAPI32 (the stack protector's random seed)
 // alone, which Windows always takes from System32 (they and what they import are known DLLs), sets
-// the search before anything else, and takes every other function from here.
+// the search in a TLS callback, before the C runtime starts and the stack protector's seed loads
+// rsaenh, bcrypt, crypt32 and user32 (checker/main.cpp), and takes every other function from here.
+// Its manifest is built in (HolvaneCheck.rc), so that none beside it can send a library elsewhere.
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN

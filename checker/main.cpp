@@ -41,6 +41,33 @@ constexpr const char* kUsage =
     "usage: HolvaneCheck.exe [FILE] [--json]\n"
     "       HolvaneCheck.exe --help\n";
 
+// Whether every library the process loads comes from System32: set before anything loads one.
+struct Search {
+    bool set = false;
+    bool safe = false;
+    DWORD error = 0;
+};
+constinit Search search;  // no constructor of its own: the callback runs before them
+
+void SetSearch() {
+    search.set = true;
+    search.safe = checker::SearchSystem32Only();
+    search.error = search.safe ? 0 : GetLastError();
+}
+
+// The loader calls the program's TLS callbacks before its entry point, so before the C runtime
+// starts and runs the constructors: the stack protector's runtime seeds its guard in one, through
+// CryptAcquireContextA, which loads rsaenh and with it bcrypt, crypt32 and user32. Not all of them
+// are known DLLs, so the search must be set by then, or the program's folder is searched for them.
+void NTAPI SetSearchFirst(PVOID /*module*/, DWORD reason, PVOID /*reserved*/) {
+    if (reason == DLL_PROCESS_ATTACH && !search.set) {
+        SetSearch();
+    }
+}
+
+// Between the C runtime's start (.CRT$XLA) and end (.CRT$XLZ) of the list of TLS callbacks.
+__attribute__((section(".CRT$XLB"), used)) PIMAGE_TLS_CALLBACK setSearchFirst = SetSearchFirst;
+
 struct Result {
     int status = 2;
     bool json = false;
@@ -260,19 +287,19 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
 }  // namespace
 
 int wmain(int count, wchar_t** arguments) {
-    // Before anything loads a library: System32 only (SystemLibrary.h).
-    const bool safeSearch = checker::SearchSystem32Only();
-    const DWORD searchError = safeSearch ? 0 : GetLastError();
+    if (!search.set) {
+        SetSearch();  // a loader that called no TLS callback; at least before the check
+    }
     const checker::ConsoleInfo console = checker::InspectConsole();
     Result result;
     try {
-        if (safeSearch) {
+        if (search.safe) {
             result = Run(Arguments(count, arguments), console);
         } else {
             result.err = std::string(kProgram) +
                          ": Windows cannot be told to load its own libraries from System32 only "
                          "(" +
-                         checker::WindowsError(searchError) +
+                         checker::WindowsError(search.error) +
                          "), so the check does not run. It needs Windows 8 or later, or "
                          "Windows 7 with its updates.\n";
         }

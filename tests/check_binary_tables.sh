@@ -4,13 +4,14 @@
 # hardened: ASLR with high-entropy addresses, NX and the stack protector (seen in the symbols of
 # Holvane.dll.debug beside it), and its headers hold no time stamp; the Linux plugin, with the third
 # argument "hardened", has the stack protector and glibc's checked calls.
-#   tests/check_binary_tables.sh windows|linux PLUGIN [hardened]
+#   tests/check_binary_tables.sh windows PLUGIN FORTIFY-PROBE.obj
+#   tests/check_binary_tables.sh linux PLUGIN [hardened]
 #   tests/check_binary_tables.sh settings-check HolvaneCheck.exe
 # HolvaneCheck.exe imports KERNEL32, the C runtime and ADVAPI32 (the stack protector's seed) only,
 # libraries Windows always takes from System32: any other is searched for beside the program
-# before main can say where from (checker/SystemLibrary.h).
+# before its TLS callback can say where from (checker/SystemLibrary.h).
 set -euo pipefail
-target=$1 plugin=$2 hardened=${3:-}
+target=$1 plugin=$2 hardened=${3:-} probe=${3:-}
 expected_exports=$'SFSEPlugin_Load\nSFSEPlugin_Version'
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -50,15 +51,21 @@ else
   symbols=$(nm -D --undefined-only "$plugin")
 fi
 
-# The stack protector's failure call. _FORTIFY_SOURCE shows in glibc's checked calls (__*_chk);
-# with MinGW's headers every call of the DLL's is settled when compiling, so no checked call is
-# left in the DLL to see (and libssp brings __chk_fail along with the stack protector anyway).
+# The stack protector's failure call. _FORTIFY_SOURCE shows in glibc's checked calls (__*_chk) in
+# the Linux plugin. MinGW-w64's headers check the DLL's calls as well, but each one's bounds are
+# proven when compiling (its code is the same without _FORTIFY_SOURCE), so no checked call is left
+# in the DLL to see, and libssp brings __chk_fail along with the stack protector anyway: the probe,
+# built with the same flags, shows that the headers do check a copy whose length is not known.
 if [[ $target == windows || $hardened == hardened ]]; then
   grep -qE " __stack_chk_fail(@|$)" <<<"$symbols" ||
     fail "no stack protector: __stack_chk_fail is not linked in"
   if [[ $target == linux ]]; then
     grep -qE " __[a-z0-9_]+_chk(@|$)" <<<"$symbols" ||
       fail "no _FORTIFY_SOURCE: no checked C library call (__*_chk) is linked in"
+    echo "hardened: the stack protector is linked in, and checked C library calls"
+  else
+    x86_64-w64-mingw32-nm --undefined-only "$probe" | grep -qE " __memcpy_chk$" ||
+      fail "no _FORTIFY_SOURCE: the probe built with the Windows flags has no __memcpy_chk"
+    echo "hardened: the stack protector is linked in, and the flags make the headers check calls"
   fi
-  echo "hardened: the stack protector is linked in${hardened:+, and checked C library calls}"
 fi

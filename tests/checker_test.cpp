@@ -1,6 +1,7 @@
 // HolvaneCheck's parts that keep foreign code and foreign files out, under Wine: the SHA-256 it
-// vouches for bytes with, its scratch folders (a later run removes those no check holds), and the
-// copy of the plugin it holds so that nothing can swap it between the hash and the load.
+// vouches for bytes with, its scratch folders (held while in use; a later run removes those no
+// check holds, and nothing outside them), and the copy of the plugin it holds so that nothing can
+// swap it between the hash and the load (one of another size is never copied).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -126,6 +127,7 @@ struct Leftover {
     int changedSecondsAgo;
     bool removed;
     bool isFile = false;
+    bool linksOutside = false;  // holds a hard link to a read-only file outside it
 };
 
 void PrintTo(const Leftover& leftover, std::ostream* out) {
@@ -138,6 +140,7 @@ TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
     const Leftover& leftover = GetParam();
     const Temp temp;
     const fs::path folder = temp.Path() / leftover.name;
+    const fs::path outside = temp.Path() / "outside.ini";
     HANDLE held = INVALID_HANDLE_VALUE;
     if (leftover.isFile) {
         test::WriteFile(folder, "not a folder");
@@ -152,9 +155,23 @@ TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
             held = Hold(folder / "lock");
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         }
+        if (leftover.linksOutside) {
+            test::WriteFile(outside, "[Settings]\r\n");
+            SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_READONLY);
+            ASSERT_TRUE(CreateHardLinkW((folder / "game" / "Game" / "linked.ini").c_str(),
+                                        outside.c_str(), nullptr));
+        }
         SetChanged(folder, leftover.changedSecondsAgo);
     }
     checker::RemoveStaleScratchFolders(temp.Path());
+    if (leftover.linksOutside) {
+        // Removal changes nothing but the folder's own entries.
+        EXPECT_EQ(test::ReadFile(outside), "[Settings]\r\n");
+        EXPECT_EQ(GetFileAttributesW(outside.c_str()) & FILE_ATTRIBUTE_READONLY,
+                  DWORD{FILE_ATTRIBUTE_READONLY})
+            << "the file outside is no longer read-only";
+        SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
     // What a running check plays with must survive, not only the lock it holds.
     const fs::path settings = leftover.isFile ? folder : folder / "game" / "Game" / "Holvane.ini";
     EXPECT_EQ(!fs::exists(settings), leftover.removed);
@@ -169,19 +186,20 @@ constexpr int kLongAgo = 3600;
 
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, StaleScratchFolders,
-    testing::Values(Leftover{"LockFree", kName, Lock::kFree, 0, true},
-                    Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
-                    Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
-                    // A check between making its folder and its lock.
-                    Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
-                    Leftover{"EarlierBuildsName", "HolvaneCheck-1234-98765", Lock::kNone, kLongAgo,
-                             true},
-                    Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
-                    Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde",
-                             Lock::kFree, kLongAgo, false},
-                    Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree,
-                             kLongAgo, false},
-                    Leftover{"AFile", kName, Lock::kNone, 0, false, true}),
+    testing::Values(
+        Leftover{"LockFree", kName, Lock::kFree, 0, true},
+        Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
+        Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
+        // A check between making its folder and its lock.
+        Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
+        Leftover{"EarlierBuildsName", "HolvaneCheck-1234-98765", Lock::kNone, kLongAgo, true},
+        Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
+        Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde", Lock::kFree,
+                 kLongAgo, false},
+        Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree, kLongAgo,
+                 false},
+        Leftover{"AFile", kName, Lock::kNone, 0, false, true},
+        Leftover{"LockFreeLinkingAReadOnlyFileOutside", kName, Lock::kFree, 0, true, false, true}),
     [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
 
 TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
@@ -196,6 +214,13 @@ TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
     EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 13), std::string::npos) << name;
     // A later run leaves folders in use alone.
     checker::RemoveStaleScratchFolders(temp.Path());
+    EXPECT_TRUE(fs::exists(first.Path() / "lock"));
+    // No one can put another folder in its place: it cannot be renamed or removed.
+    const fs::path elsewhere = temp.Path() / "elsewhere";
+    EXPECT_FALSE(MoveFileW(first.Path().c_str(), elsewhere.c_str())) << "renamed";
+    EXPECT_FALSE(MoveFileExW(first.Path().c_str(), elsewhere.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "renamed";
+    EXPECT_FALSE(RemoveDirectoryW(first.Path().c_str())) << "removed";
     EXPECT_TRUE(fs::exists(first.Path() / "lock"));
     const fs::path path = first.Path();
     EXPECT_EQ(first.Remove(), "");
@@ -223,6 +248,21 @@ TEST(CarriedCopy, CannotBeSwappedWhileHeld) {
     copy.Release();
     EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "still loaded";
     EXPECT_TRUE(DeleteFileW(path.c_str()));
+}
+
+// A copy of another size is another file: refused before anything is copied into the scratch
+// folder, however large it is.
+TEST(CarriedCopy, OfAnotherSizeIsRefusedBeforeItIsCopied) {
+    const Temp temp;
+    const fs::path carried = temp.Path() / "carried" / "Holvane.dll";
+    test::WriteFile(carried,
+                    test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram())) + '\0');
+    fs::create_directories(temp.Path() / "scratch");
+    checker::CarriedCopy copy;
+    EXPECT_THAT(
+        copy.Make(carried, temp.Path() / "scratch"),
+        HasSubstr("is not the one this check was built with, so the check does not run it"));
+    EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch")) << "copied before it was refused";
 }
 
 }  // namespace

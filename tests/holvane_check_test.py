@@ -14,7 +14,7 @@ to write a marker file (into the folder %HOLVANE_MARKERS% names) from any code o
 runs: no marker may ever appear.
 
   holvane_check_test.py --check-archive ZIP --mod-archive ZIP --foreign-plugin DLL
-                        --with-temp EXE --wine WINE-RUN --folder DIR
+                        --old-runtime-plugin DLL --with-temp EXE --wine WINE-RUN --folder DIR
 """
 
 import argparse
@@ -81,6 +81,11 @@ INSTALLED = [
      "not this release's build", "the game runs this file, not the copy that judges"),
     ("another build, beside a dropped file", "dropped", "foreign", "2.5",
      "not this release's build", "the game runs this file, not the copy that judges"),
+    # Kept after a game update: judged against the game's runtime, not its own.
+    ("a build for another game runtime", "game folder", "old runtime", "2.5",
+     "Holvane 2.5, which the script extender would not load (disabled, incompatible with current "
+     "version of the game (runtime 1.14.74 is not among the plugin's runtimes))",
+     "runs no Holvane from it"),
     ("a damaged export table", "dropped", "damaged", None,
      "damaged export table (its list of names lies outside", "runs no Holvane from it"),
     ("a truncated file", "dropped", "truncated", None, "the file is cut short",
@@ -89,16 +94,23 @@ INSTALLED = [
      "runs no Holvane from it"),
     ("a folder named Holvane.dll", "dropped", "folder", None, "A folder, not a file",
      "runs no Holvane from it"),
+    # Neither read nor hashed: its size says enough.
+    ("a file larger than any plugin", "dropped", "huge", None,
+     "larger than any plugin (over 64 MB; it was not read)", "runs no Holvane from it"),
 ]
+# Larger than any plugin: a file the check does not read, and so names without a SHA-256.
+LARGEST_PLUGIN = 64 << 20
 WHERE = {"game folder": "in the game folder's Data\\SFSE\\Plugins",
          "dropped": "beside the settings file"}
 
-# The copy HolvaneCheck carries, spoilt: its name, what is in its place (None: nothing), and part
-# of what the check says.
+# The copy HolvaneCheck carries, spoilt: its name, what is in its place (None: nothing), part of
+# what the check says, and how it tells the two files apart: by their SHA-256, or by their sizes,
+# before it copies anything.
 SPOILT_COPIES = [
-    ("one byte changed", "changed", "is not the one this check was built with"),
-    ("another build in its place", "foreign", "is not the one this check was built with"),
-    ("missing", None, "is missing."),
+    ("one byte changed", "changed", "is not the one this check was built with", "sha256"),
+    ("another build in its place", "foreign", "is not the one this check was built with", "size"),
+    ("one byte more", "longer", "is not the one this check was built with", "size"),
+    ("missing", None, "is missing.", None),
 ]
 
 # Planted beside HolvaneCheck.exe, in the game folder it is double-clicked in. shcore.dll: under
@@ -109,7 +121,22 @@ SPOILT_COPIES = [
 # proxy DLLs.
 PLANTED = ["shcore.dll", "advapi32.dll", "sechost.dll", "kernelbase.dll", "kernel32.dll",
            "ntdll.dll", "ucrtbase.dll", "msvcrt.dll", "bcrypt.dll", "shell32.dll", "user32.dll",
-           "shlwapi.dll", "version.dll", "dxgi.dll", "winmm.dll"]
+           "shlwapi.dll", "version.dll", "dxgi.dll", "winmm.dll", "rsaenh.dll", "crypt32.dll"]
+# The stack protector's seed loads rsaenh, and through it bcrypt, crypt32 and user32, as the C
+# runtime starts: on Windows not all of them are known DLLs, so the program's folder is searched
+# for them unless the search is set first. Wine takes its own code for them unless told to take a
+# DLL it finds first, as here.
+NATIVE_FIRST = "rsaenh,bcrypt,crypt32,user32=n,b"
+# A manifest beside the program that would send the libraries it names to the program's folder:
+# the carried plugin's SHELL32 loads shcore.dll by name.
+PLANTED_MANIFEST = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <file name="shcore.dll"/>
+  <file name="bcrypt.dll"/>
+  <file name="crypt32.dll"/>
+  <file name="rsaenh.dll"/>
+</assembly>
+"""
 
 
 def damaged_export_table(dll):
@@ -134,6 +161,11 @@ def sha256(path):
     return hashlib.sha256(Path(path).read_bytes()).hexdigest()
 
 
+def hashed(dll):
+    """Whether the check names the SHA-256 of the installed dll."""
+    return dll.is_file() and dll.stat().st_size <= LARGEST_PLUGIN
+
+
 def good_file(replace=None, line=None):
     """The good settings file with CRLF line ends; replace: the index of a key line, -1 for the
     section line."""
@@ -152,14 +184,16 @@ def normalized(text):
 
 
 def tree(folder, scratch_roots=()):
-    """Every file and folder below folder: its kind, size, modification time and contents. The
-    modification time of a folder that is some %TEMP%, or the markers' folder, does not count."""
+    """Every file and folder below folder: its kind, size, modification time and contents (of a
+    file larger than any plugin, only its size and time). The modification time of a folder that
+    is some %TEMP%, or the markers' folder, does not count."""
     entries = {}
     for root, dirs, files in os.walk(folder):
         for name in dirs + files:
             path = Path(root) / name
             status = path.lstat()
-            digest = hashlib.sha256(path.read_bytes()).hexdigest() if name in files else "folder"
+            digest = ("folder" if name not in files else "large" if status.st_size > LARGEST_PLUGIN
+                      else hashlib.sha256(path.read_bytes()).hexdigest())
             time = 0 if path in scratch_roots else status.st_mtime_ns
             entries[str(path.relative_to(folder))] = (status.st_size if name in files else 0,
                                                       time, digest)
@@ -243,19 +277,28 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         drop("good", good_file().encode())
         drop("Notepad Unicode", b"\xff\xfe" + good_file().encode("utf-16-le"))
         drop("Notepad UTF-8", b"\xef\xbb\xbf" + good_file().encode())
+        accented = good_file(1, "fNonMeleeGunLowerTime=0.75\u00e9")
+        drop("Notepad Unicode, a letter outside ASCII", b"\xff\xfe" + accented.encode("utf-16-le"))
+        drop("Notepad UTF-8, a letter outside ASCII", b"\xef\xbb\xbf" + accented.encode())
         for name, line, key, _, _ in MISTAKES:
             drop(name, good_file(-1 if line == "[Setings]" else key, line).encode())
 
         genuine = (cls.plugins / "Holvane.dll").read_bytes()
         kinds = {"genuine": genuine, "foreign": Path(ARGS.foreign_plugin).read_bytes(),
+                 "old runtime": Path(ARGS.old_runtime_plugin).read_bytes(),
                  "damaged": damaged_export_table(genuine), "truncated": genuine[:len(genuine) // 2],
-                 "text": b"a text file named Holvane.dll\r\n", "folder": None}
+                 "text": b"a text file named Holvane.dll\r\n", "folder": None, "huge": None}
         for name, where, kind, _, _, _ in INSTALLED:
             folder = cls.installed_folder(name, where)
             folder.mkdir(parents=True)
             (folder / "Holvane.ini").write_bytes(good_file().encode())
-            if kinds[kind] is None:
+            if kind == "folder":
                 (folder / "Holvane.dll").mkdir()
+            elif kind == "huge":
+                # Sparse where the file system can: a plugin's first bytes, then nothing written.
+                with open(folder / "Holvane.dll", "wb") as dll:
+                    dll.write(genuine)
+                    dll.truncate(LARGEST_PLUGIN + 1)
             else:
                 (folder / "Holvane.dll").write_bytes(kinds[kind])
             if where == "game folder":
@@ -264,7 +307,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         changed = bytearray(genuine)
         changed[len(changed) // 2] ^= 0x01
         kinds["changed"] = bytes(changed)
-        for name, kind, _ in SPOILT_COPIES:
+        kinds["longer"] = genuine + b"\0"
+        for name, kind, _, _ in SPOILT_COPIES:
             unpack_check(cls.spoilt / name)
             copy = cls.spoilt / name / "HolvaneCheck" / "Holvane.dll"
             if kind is None:
@@ -276,6 +320,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         unpack_check(cls.modded_game)
         for name in PLANTED:
             shutil.copyfile(ARGS.foreign_plugin, cls.modded_game / name)
+        (cls.modded_game / "HolvaneCheck.exe.manifest").write_text(PLANTED_MANIFEST)
 
         prefix = Path(os.environ.get("WINEPREFIX",
                                      Path(__file__).resolve().parent.parent / "build/wineprefix"))
@@ -306,11 +351,15 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
     # ---- Running it -----------------------------------------------------------------------
 
-    def run_check(self, *args, cwd=None, program=None, temp=None, stdin=subprocess.DEVNULL):
+    def run_check(self, *args, cwd=None, program=None, temp=None, stdin=subprocess.DEVNULL,
+                  env=None):
+        """env: variables to set for this run."""
         command = [ARGS.wine, windows(program or self.program), *args]
         if temp is not None:
             command[1:1] = [windows(ARGS.with_temp), windows(temp)]
-        process = subprocess.run(command,
+        environment = {k: v for k, v in os.environ.items() if k != "WINEDLLOVERRIDES"}
+        environment.update(env or {})
+        process = subprocess.run(command, env=environment,
                                  cwd=cwd or self.root, stdin=stdin, capture_output=True,
                                  timeout=60)
         run = Run(process.returncode, process.stdout, process.stderr)
@@ -354,7 +403,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         what it is."""
         start = run.out.index(f"\nThe Holvane.dll {where}:\n  {windows(dll)}\n")
         lines = run.out[start:run.out.index("\n\n", start + 1)]
-        if dll.is_file():
+        if hashed(dll):
             self.assertIn(f"\n  {sha256(dll)}\n", lines + "\n", run)
         for part in about:
             self.assertIn(part, normalized(lines), run)
@@ -422,6 +471,20 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertIn("\nNo Holvane.dll is installed beside the settings file.\n",
                               run.out)
 
+    def test_letters_outside_ascii_read_in_the_systems_code_page(self):
+        # The plugin gets the text in the system's ANSI code page, as in the game: one byte for an
+        # "é". Wine takes the code page from the locale (ja_JP gives 932): C.UTF-8 gives 1252.
+        for name in ["Notepad Unicode, a letter outside ASCII",
+                     "Notepad UTF-8, a letter outside ASCII"]:
+            with self.subTest(name):
+                run = self.run_check(windows(self.drops / name / "Holvane.ini"),
+                                     env={"LC_ALL": "C.UTF-8"})
+                self.assertEqual(run.status, 1, run)
+                entry = run.entry("fNonMeleeGunLowerTime")
+                self.assertIn('found: "0.75\\xE9"', entry, run)
+                self.assertIn("the byte 0xE9 (not plain ASCII) at character 5", normalized(entry),
+                              run)
+
     def test_each_kind_of_mistake_is_explained(self):
         for name, _, key, used, why in MISTAKES:
             with self.subTest(name):
@@ -469,7 +532,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertEqual((installed["type"], installed["where"], installed["path"]),
                                  ("installed", WHERE[where], windows(dll)))
                 self.assertEqual(installed["version"], version)
-                self.assertEqual(installed["sha256"], sha256(dll) if dll.is_file() else None)
+                self.assertEqual(installed["sha256"], sha256(dll) if hashed(dll) else None)
                 self.assertEqual(installed["thisRelease"], advice is None)
                 self.assertIn(about, installed["about"])
                 if advice is None:
@@ -491,7 +554,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                               "not this release's build", "Reinstall Holvane-2.5.zip")
 
     def test_a_spoilt_copy_of_its_own_is_not_run(self):
-        for name, kind, message in SPOILT_COPIES:
+        for name, kind, message, told_by in SPOILT_COPIES:
             copy = self.spoilt / name / "HolvaneCheck" / "Holvane.dll"
             with self.subTest(name):
                 run = self.run_check(windows(self.drops / "good" / "Holvane.ini"),
@@ -503,14 +566,30 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertIn(message, run.err)
                 self.assertIn("Unpack the whole settings check archive "
                               "(Holvane-2.5-settings-check.zip) again", normalized(run.err))
-                if kind is not None:
+                if told_by == "sha256":
                     self.assertIn(f"\n  {sha256(copy)}\n", run.err)
                     self.assertIn(f"\n  {sha256(self.carried)}\n", run.err)
+                elif told_by == "size":
+                    self.assertIn(f"it is {copy.stat().st_size} bytes long, where this check's is "
+                                  f"{self.carried.stat().st_size} bytes.", normalized(run.err))
 
     def test_dlls_beside_it_in_the_game_folder_never_run(self):
-        run = self.run_check(cwd=self.modded_game, program=self.modded_game / "HolvaneCheck.exe")
-        self.assertEqual(run.status, 0, run)
-        self.assert_judged_by(run, self.modded_game)
+        # Beside it: DLLs under the names of system libraries, and a manifest naming some of them.
+        program = self.modded_game / "HolvaneCheck.exe"
+        dropped = windows(self.drops / "good" / "Holvane.ini")
+        for way, args in [("double-clicked", []), ("a dropped file", [dropped]),
+                          ("--json", ["--json"])]:
+            for order, env in [("Wine's load order", {}),
+                               ("native first", {"WINEDLLOVERRIDES": NATIVE_FIRST})]:
+                with self.subTest(way=way, order=order):
+                    run = self.run_check(*args, cwd=self.modded_game, program=program, env=env)
+                    self.assertEqual(run.status, 0, run)
+                    if args == ["--json"]:
+                        plugin = json.loads(run.out.splitlines()[0])
+                        self.assertEqual(plugin["path"],
+                                         windows(self.modded_game / "HolvaneCheck" / "Holvane.dll"))
+                    else:
+                        self.assert_judged_by(run, self.modded_game)
 
     def test_a_killed_checks_folder_goes_at_the_next_run(self):
         # What a killed check leaves in %TEMP%: its lock, let go, and a copy of a settings file;
@@ -631,8 +710,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--with-temp", "--wine",
-                   "--folder"]:
+    for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--old-runtime-plugin",
+                   "--with-temp", "--wine", "--folder"]:
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

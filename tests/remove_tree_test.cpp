@@ -24,6 +24,32 @@ using sim::platform::RemoveTree;
 using sim::platform::Utf8Path;
 using test::LinkKind;
 
+// As a player's settings file may be, and as a copy of it stays. (Wine keeps the attribute on files
+// only.)
+void MakeReadOnly(const test::fs::path& path) {
+#if defined(_WIN32)
+    SetFileAttributesW(path.c_str(), GetFileAttributesW(path.c_str()) | FILE_ATTRIBUTE_READONLY);
+#else
+    test::fs::permissions(
+        path,
+        test::fs::perms::owner_write | test::fs::perms::group_write | test::fs::perms::others_write,
+        test::fs::perm_options::remove);
+#endif
+}
+
+bool IsReadOnly(const test::fs::path& path) {
+#if defined(_WIN32)
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    std::error_code error;
+    const auto writable =
+        test::fs::perms::owner_write | test::fs::perms::group_write | test::fs::perms::others_write;
+    return (test::fs::status(path, error).permissions() & writable) == test::fs::perms::none &&
+           !error;
+#endif
+}
+
 // A folder of the test's own below the folder for temporary files, with a scratch folder laid out
 // as holvane-run's is, and, beside it, folders and a file that links may point to.
 class Stage {
@@ -39,6 +65,8 @@ class Stage {
         test::WriteFile(Folder() / "keep.txt", "keep");
         test::WriteFile(Folder() / "inner" / "deep.txt", "deep");
         test::WriteFile(File(), "file");
+        test::WriteFile(ReadOnlyFile(), "read-only");
+        MakeReadOnly(ReadOnlyFile());
         test::fs::create_directories(EmptyFolder());
     }
     ~Stage() {
@@ -68,6 +96,9 @@ class Stage {
     test::fs::path EmptyFolder() const {
         return root_ / "empty";
     }
+    test::fs::path ReadOnlyFile() const {
+        return root_ / "read-only.txt";
+    }
 
     // A Unix link the stage removes from the Linux side at its end.
     void LeaveToLinux(const test::fs::path& link) {
@@ -79,6 +110,8 @@ class Stage {
         EXPECT_EQ(test::ReadFile(Folder() / "keep.txt"), "keep");
         EXPECT_EQ(test::ReadFile(Folder() / "inner" / "deep.txt"), "deep");
         EXPECT_EQ(test::ReadFile(File()), "file");
+        EXPECT_EQ(test::ReadFile(ReadOnlyFile()), "read-only");
+        EXPECT_TRUE(IsReadOnly(ReadOnlyFile())) << "its read-only file became writable";
         EXPECT_TRUE(test::fs::is_directory(EmptyFolder()));
     }
 
@@ -90,7 +123,7 @@ class Stage {
 // ---- Links ----------------------------------------------------------------------------------
 
 // An empty folder is what a call that follows a link while removing a folder removes.
-enum class Target { kFolder, kEmptyFolder, kFile, kNothing };
+enum class Target { kFolder, kEmptyFolder, kFile, kReadOnlyFile, kNothing };
 enum class Place {
     kInside,                // two folders down in the scratch folder
     kIsTheFolder,           // the folder given is the link
@@ -117,6 +150,8 @@ const LinkCase kLinkCases[] = {
     {"UnixLinkUnderWineToAnEmptyFolder", LinkKind::kUnixLink, Target::kEmptyFolder, Place::kInside},
     {"UnixLinkUnderWineToAFile", LinkKind::kUnixLink, Target::kFile, Place::kInside},
     {"FolderIsAUnixLinkUnderWine", LinkKind::kUnixLink, Target::kFolder, Place::kIsTheFolder},
+    // Removing it removes a name, and changes nothing of the file: a read-only one stays so.
+    {"HardLinkToAReadOnlyFile", LinkKind::kHardLink, Target::kReadOnlyFile, Place::kInside},
 };
 
 void PrintTo(const LinkCase& c, std::ostream* out) {
@@ -131,10 +166,11 @@ class RemoveTreeLink : public testing::TestWithParam<LinkCase> {};
 TEST_P(RemoveTreeLink, GoesAsALinkAndWhatItPointsToStays) {
     const LinkCase& c = GetParam();
     Stage stage;
-    const test::fs::path target = c.target == Target::kFolder        ? stage.Folder()
-                                  : c.target == Target::kEmptyFolder ? stage.EmptyFolder()
-                                  : c.target == Target::kFile        ? stage.File()
-                                                                     : stage.Root() / "nowhere";
+    const test::fs::path target = c.target == Target::kFolder         ? stage.Folder()
+                                  : c.target == Target::kEmptyFolder  ? stage.EmptyFolder()
+                                  : c.target == Target::kFile         ? stage.File()
+                                  : c.target == Target::kReadOnlyFile ? stage.ReadOnlyFile()
+                                                                      : stage.Root() / "nowhere";
     const test::fs::path link = c.place == Place::kInside
                                     ? stage.Scratch() / "Game" / "Data" / "linked"
                                     : stage.Root() / "linked scratch";
@@ -181,19 +217,6 @@ struct ContentCase {
     // Lays out what the case removes below root; the path to remove.
     test::fs::path (*lay)(const test::fs::path& root);
 };
-
-// As a player's settings file may be, and as a copy of it stays. (Wine keeps the attribute on files
-// only.)
-void MakeReadOnly(const test::fs::path& path) {
-#if defined(_WIN32)
-    SetFileAttributesW(path.c_str(), GetFileAttributesW(path.c_str()) | FILE_ATTRIBUTE_READONLY);
-#else
-    test::fs::permissions(
-        path,
-        test::fs::perms::owner_write | test::fs::perms::group_write | test::fs::perms::others_write,
-        test::fs::perm_options::remove);
-#endif
-}
 
 const ContentCase kContentCases[] = {
     {"FoldersBelowFolders",

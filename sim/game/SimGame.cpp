@@ -48,9 +48,14 @@ std::uintptr_t MapImage() {
     return base;
 }
 
+// Once written, read and execute only, as on Linux: no page stays writable and executable.
 void MakeExecutable(std::uintptr_t address, std::size_t size) {
     DWORD old = 0;
-    VirtualProtect(reinterpret_cast<void*>(address), size, PAGE_EXECUTE_READWRITE, &old);
+    if (!VirtualProtect(reinterpret_cast<void*>(address), size, PAGE_EXECUTE_READ, &old)) {
+        std::fprintf(stderr, "simulated game: VirtualProtect failed (error %lu)\n", GetLastError());
+        std::abort();
+    }
+    FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(address), size);
 }
 #else
 std::uintptr_t MapImage() {

@@ -138,6 +138,32 @@ void RemoveFolderContents(const std::wstring& folder, const std::wstring& final,
     }
 }
 
+// A read-only file's attribute is the file's, not its name's: another name of it (a hard link
+// elsewhere) sees every change. It is cleared through a handle only long enough to mark the file
+// for deletion, and set again before this name goes. (Wine 8 knows no FileDispositionInfoEx, whose
+// flag would ignore the attribute.)
+void DeleteReadOnlyFile(const Entry& entry, Removal& removal) {
+    HANDLE const file = CreateFileW(entry.path.c_str(), DELETE | FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        removal.Fail(LastError());
+        return;
+    }
+    FILE_BASIC_INFO basic{};  // times of 0: left as they are
+    const DWORD writable = entry.attributes & ~FILE_ATTRIBUTE_READONLY;
+    basic.FileAttributes = writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) ||
+        !SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
+        removal.Fail(LastError());
+    }
+    basic.FileAttributes = entry.attributes;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    CloseHandle(file);
+}
+
 void Remove(const Entry& entry, Removal& removal) {
     if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         RemoveLink(entry, removal);
@@ -152,14 +178,18 @@ void Remove(const Entry& entry, Removal& removal) {
         removal.Fail(LinkLeftError());
         return;
     }
-    if ((entry.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesW(entry.path.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
+    const bool readOnly = (entry.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        // A folder has one name only.
+        if (readOnly) {
+            SetFileAttributesW(entry.path.c_str(), entry.attributes & ~FILE_ATTRIBUTE_READONLY);
+        }
         RemoveFolderContents(entry.path, final, removal);
         if (!RemoveDirectoryW(entry.path.c_str())) {
             removal.Fail(LastError());
         }
+    } else if (readOnly) {
+        DeleteReadOnlyFile(entry, removal);
     } else if (!DeleteFileW(entry.path.c_str())) {
         removal.Fail(LastError());
     }

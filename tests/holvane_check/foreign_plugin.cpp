@@ -1,8 +1,9 @@
 // A Holvane.dll built by anyone: Holvane's version record (its name, version 2.5, runtime
-// 1.14.74), and code of its own. Its DllMain and its load entry each write a marker file into the
-// folder %HOLVANE_MARKERS% names: "<its file name> DllMain" and "<its file name> SFSEPlugin_Load".
-// The tests install it as Holvane.dll, carry it in place of HolvaneCheck's own copy, and plant it
-// beside HolvaneCheck.exe under the names of system libraries: no marker may ever appear.
+// 1.14.74, or the one HOLVANE_FOREIGN_RUNTIME packs: a build for another game), and code of its
+// own. Its DllMain and its load entry each write a marker file into the folder %HOLVANE_MARKERS%
+// names: "<its file name> DllMain" and "<its file name> SFSEPlugin_Load". The tests install it as
+// Holvane.dll, carry it in place of HolvaneCheck's own copy, and plant it beside HolvaneCheck.exe
+// under the names of system libraries: no marker may ever appear.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -13,6 +14,10 @@
 
 #include "PluginInfo.h"
 #include "host/SFSEInterface.h"
+
+#ifndef HOLVANE_FOREIGN_RUNTIME
+#define HOLVANE_FOREIGN_RUNTIME HOLVANE_RUNTIME_MAJOR, HOLVANE_RUNTIME_MINOR, HOLVANE_RUNTIME_BUILD
+#endif
 
 namespace {
 
@@ -43,9 +48,7 @@ extern "C" __declspec(dllexport) constinit const sfse::PluginVersionData SFSEPlu
     .author = HOLVANE_AUTHOR,
     .addressIndependence = 0,
     .structureIndependence = 0,
-    .compatibleRuntimes = {sfse::PackVersion(HOLVANE_RUNTIME_MAJOR, HOLVANE_RUNTIME_MINOR,
-                                             HOLVANE_RUNTIME_BUILD, 0),
-                           0},
+    .compatibleRuntimes = {sfse::PackVersion(HOLVANE_FOREIGN_RUNTIME, 0), 0},
     .reserved = {},
 };
 

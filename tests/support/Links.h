@@ -27,6 +27,7 @@ enum class LinkKind {
     kSymbolicLink,  // CreateSymbolicLinkW on Windows; symlink(2) on Linux
     kJunction,      // a mount point: FSCTL_SET_REPARSE_POINT (Windows only)
     kUnixLink,      // a Windows program under Wine: symlink(2) from the Linux side
+    kHardLink,      // another name of a file: CreateHardLinkW on Windows; link(2) on Linux
 };
 
 inline const char* NameOf(LinkKind kind) {
@@ -37,6 +38,8 @@ inline const char* NameOf(LinkKind kind) {
             return "Junction";
         case LinkKind::kUnixLink:
             return "UnixLinkUnderWine";
+        case LinkKind::kHardLink:
+            return "HardLink";
     }
     return "?";
 }
@@ -207,6 +210,13 @@ inline std::string MakeLink(LinkKind kind, const std::filesystem::path& target,
             return folder ? MakeJunction(target, link) : "a junction links folders only";
         case LinkKind::kUnixLink:
             return MakeUnixLink(target, link);
+        case LinkKind::kHardLink:
+            if (folder) {
+                return "a hard link names a file only";
+            }
+            return CreateHardLinkW(link.c_str(), target.c_str(), nullptr)
+                       ? ""
+                       : "CreateHardLinkW failed with error " + std::to_string(GetLastError());
     }
     return "unknown kind";
 #else
@@ -222,6 +232,12 @@ inline std::string MakeLink(LinkKind kind, const std::filesystem::path& target,
             return "Linux has no junctions";
         case LinkKind::kUnixLink:
             return "a Windows program's view of a Unix link: on Linux that is the symbolic link";
+        case LinkKind::kHardLink:
+            if (folder) {
+                return "a hard link names a file only";
+            }
+            std::filesystem::create_hard_link(target, link, error);
+            return error ? "link failed: " + error.message() : "";
     }
     return "unknown kind";
 #endif
