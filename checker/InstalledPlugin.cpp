@@ -64,7 +64,7 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     const auto& record = *read.record.record;
     const std::string name(record.name, strnlen(record.name, sizeof record.name));
     if (name != HOLVANE_DISPLAY_NAME) {
-        plugin.about = "Not Holvane but the plugin \"" + runner::Printable(name) + "\"";
+        plugin.about = "Not Holvane but the plugin \"" + sim::host::Printable(name) + "\"";
         plugin.advice = NoHolvaneThere();
         return plugin;
     }
@@ -148,7 +148,7 @@ std::string InstalledText(const Installed& installed) {
 std::string InstalledJson(const Installed& installed) {
     std::string lines;
     for (const InstalledPlugin& plugin : installed.plugins) {
-        runner::JsonLine line;
+        sim::host::JsonLine line;
         line.Add("type", "installed")
             .Add("where", plugin.where)
             .Add("path", sim::platform::Utf8Text(plugin.path));

@@ -1,5 +1,5 @@
 // HolvaneCheck.exe: the settings check for players, on its own. It is holvane-run check (see
-// sim/runner/Check.h): the plugin itself reads the settings file, inside the simulated game and
+// check/Check.h): the plugin itself reads the settings file, inside the simulated game and
 // script extender, in a scratch folder below %TEMP% that goes when the check ends. The plugin it
 // runs is the copy it carries, and only with the bytes this build packed (CarriedPlugin.h); an
 // installed Holvane.dll is only read as data, and the report says what it is (InstalledPlugin.h).
@@ -146,7 +146,7 @@ std::string PluginNote(const checker::CarriedCopy& copy, const checker::Installe
 
 std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy,
                        const checker::Installed& installed) {
-    return runner::JsonLine()
+    return sim::host::JsonLine()
                .Add("type", "plugin")
                .Add("path", Utf8Text(carried))
                .Add("version", copy.Version())
@@ -156,7 +156,7 @@ std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy
 }
 
 // One check in a scratch folder of its own, removed once the plugin is let go.
-Result RunCheck(runner::CheckOptions options, const fs::path& carried,
+Result RunCheck(check::CheckOptions options, const fs::path& carried,
                 const checker::Installed& installed) {
     Result result;
     std::error_code error;
@@ -193,7 +193,7 @@ Result RunCheck(runner::CheckOptions options, const fs::path& carried,
     options.pluginShown = Utf8Text(carried);
     options.pluginNote = PluginNote(copy, installed);
     options.scratchFolder = Utf8Text(scratch.Path() / "game");
-    result.status = runner::CheckSettings(options, out, err);
+    result.status = check::CheckSettings(options, out, err);
     std::fclose(out);
     std::fclose(err);
     // The plugin's log file stays open in the C runtime it shares with this program until the
@@ -243,7 +243,7 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
         result.err = hint;
         return result;
     }
-    runner::CheckOptions options;
+    check::CheckOptions options;
     options.iniFile = Utf8Text(settingsFile);
     options.json = json;
     options.program = kProgram;

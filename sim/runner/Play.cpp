@@ -14,6 +14,9 @@
 
 namespace runner {
 
+// The folders a run plays in, and what it shows.
+using namespace sim::host;
+
 namespace {
 
 // What the runner has set in the game, to tell which time applies. The view is the game's.

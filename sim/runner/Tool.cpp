@@ -12,6 +12,9 @@
 
 namespace runner {
 
+// The folders a run plays in, and what it shows.
+using namespace sim::host;
+
 const std::string_view kExampleScenario = R"(# A melee weapon in both views, and a gun.
 ini
 | [Settings]
@@ -147,7 +150,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string plugin =
         Absolute(line.plugin.empty() ? sim::PluginBesideProgram() : line.plugin);
     if (line.check) {
-        return CheckSettings({plugin, line.file, line.json}, out, err);
+        return check::CheckSettings({plugin, line.file, line.json}, out, err);
     }
     PlayOptions options;
     options.pluginPath = plugin;

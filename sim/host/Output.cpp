@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace runner {
+namespace sim::host {
 
 namespace {
 
@@ -277,4 +277,4 @@ std::string JsonLine::Text() const {
     return "{" + members_ + "}\n";
 }
 
-}  // namespace runner
+}  // namespace sim::host

@@ -1,4 +1,4 @@
-// What holvane-run's two commands share in their output: the plugin's log lines taken apart,
+// What the programs that host the plugin share in their output: its log lines taken apart,
 // numbers and texts as a person reads them, and JSON lines for scripts.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace runner {
+namespace sim::host {
 
 // One line of the plugin's log:
 //   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:113] [SFSEPlugin_Load] Holvane - ... v2.5
@@ -81,4 +81,4 @@ class JsonLine {
 // A JSON string literal. Bytes that are not UTF-8 become \u00XX, so the line stays valid JSON.
 std::string JsonString(std::string_view text);
 
-}  // namespace runner
+}  // namespace sim::host

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-namespace runner {
+namespace check {
 
 struct CheckOptions {
     std::string pluginPath;  // absolute, UTF-8
@@ -36,4 +36,4 @@ struct CheckOptions {
 // until then.
 int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);
 
-}  // namespace runner
+}  // namespace check
