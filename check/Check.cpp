@@ -27,38 +27,48 @@ using sim::host::RemoveScratchFolder;
 using sim::platform::Utf8Path;
 using sim::platform::Utf8Text;
 
-bool ReadFile(const fs::path& path, bool isDefault, std::string* contents, const Errors& errors) {
-    std::error_code error;
-    if (std::optional<std::string> text = sim::platform::ReadWholeFile(path);
-        text && !fs::is_directory(path, error)) {
-        *contents = std::move(*text);
+// No settings file comes near this; a larger one is a file of another kind, or endless.
+constexpr std::uintmax_t kLargestSettingsFile = 1024 * 1024;
+
+bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* contents,
+              const Errors& errors) {
+    sim::platform::FileBytes file = sim::platform::ReadRegularFile(path, kLargestSettingsFile);
+    if (file.bytes) {
+        *contents = std::move(*file.bytes);
         return true;
     }
-    std::string why = !fs::exists(path, error)        ? "there is no such file"
-                      : fs::is_directory(path, error) ? "it is a folder"
-                                                      : "it cannot be opened for reading";
+    std::string why = file.why;
+    std::error_code error;
     if (const std::string other = LookAlike(path); !other.empty() && !fs::exists(path, error)) {
         why += "; but " + other + " is there: " + kHiddenExtension + ": rename it to " +
                Utf8Text(path.filename());
     }
-    errors.Say("cannot read " + Utf8Text(path) + ": " + why);
-    if (isDefault && !errors.json) {
-        std::fprintf(errors.err,
-                     "Run the check in the game folder (the one holding Starfield.exe), or name "
-                     "the file: holvane-run check FILE\n");
-    }
+    errors.Say("cannot read " + Utf8Text(path) + ": " + why +
+               (options.iniFile.empty() ? ". Run the check in the game folder (the one holding "
+                                          "Starfield.exe), or name the file: " +
+                                              options.usage + " FILE"
+                                        : ""));
     return false;
+}
+
+// A note about a file in an ANSI code page, whose characters outside ASCII show as bytes.
+std::vector<std::string> EncodingNotes(const FileModel& model) {
+    if (!model.ansi) {
+        return {};
+    }
+    return {
+        "this file is not UTF-8 text but ANSI, in a code page of Windows: the check shows "
+        "its characters outside ASCII as bytes (\\xE9); the plugin reads them in the "
+        "code page of the player's Windows"};
 }
 
 int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     const Errors errors{out, err, options.json, options.program};
-    const bool isDefault = options.iniFile.empty();
-    std::error_code error;
-    const fs::path file = isDefault
+    const fs::path file = options.iniFile.empty()
                               ? fs::current_path() / "Data" / "SFSE" / "Plugins" / "Holvane.ini"
                               : fs::absolute(Utf8Path(options.iniFile));
     std::string contents;
-    if (!ReadFile(file, isDefault, &contents, errors)) {
+    if (!ReadFile(file, options, &contents, errors)) {
         return 2;
     }
     if (const std::string why = WhyNotText(contents); !why.empty()) {
@@ -80,13 +90,19 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     }
     PluginRun run;
     std::string why;
-    std::vector<Entry> entries;
+    Report report;
     const bool ran = RunPlugin(options.pluginPath, contents, scratch, &run, &why);
     if (ran) {
         const FileModel model = ModelOf(contents);
-        for (std::size_t i = 0; i < std::size(kKeys); ++i) {
-            entries.push_back(Evaluate(i, run, model));
+        Told told(model.keys.size(), false);
+        for (std::size_t i = 0; i < kKeyCount; ++i) {
+            report.entries.push_back(Evaluate(i, run, model, &told));
         }
+        report.notes = NotesAbout(file);
+        for (std::string& note : EncodingNotes(model)) {
+            report.notes.push_back(std::move(note));
+        }
+        report.otherLines = OtherLines(model, told, &report.notes);
     }
     if (const std::string problem = ownScratch ? RemoveScratchFolder(scratch, errors.command) : "";
         !problem.empty()) {
@@ -97,19 +113,17 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
 
-    Report report;
     report.file = Utf8Text(file);
     report.plugin = options.pluginShown.empty() ? options.pluginPath : options.pluginShown;
     report.pluginNote = options.pluginNote;
-    report.notes = NotesAbout(file);
-    report.entries = std::move(entries);
+    report.noEffect = options.noEffect;
     if (options.json) {
         PrintJson(out, report);
     } else {
         PrintText(out, report, options.width);
     }
     std::fflush(out);
-    return NotAsWritten(report) == 0 ? 0 : 1;
+    return StatusOf(report);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Characters.h"
 #include "Output.h"
 
 namespace check {
@@ -9,12 +10,23 @@ namespace {
 using sim::host::Condensed;
 using sim::host::Hanging;
 using sim::host::JsonLine;
-using sim::host::Quoted;
+
+// A text in double quotes as the player typed it, with what does not show marked: "1,5 ;\t".
+std::string Quoted(const Typed& text) {
+    std::string quoted = "\"";
+    for (const char c : Shown(text)) {
+        if (c == '"') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 
 void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
     std::fprintf(out, "\n%s\n", entry.key->name);
     if (entry.found.present) {
-        std::fprintf(out, "  found: %s%s\n", Quoted(entry.found.text).c_str(),
+        std::fprintf(out, "  found: %s%s\n", Quoted({entry.typed, entry.ansi}).c_str(),
                      entry.line != 0 ? (" (line " + std::to_string(entry.line) + ")").c_str() : "");
     } else {
         std::fprintf(out, "  found: (no entry)\n");
@@ -42,7 +54,7 @@ void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
 void PrintJsonEntry(std::FILE* out, const Entry& entry) {
     JsonLine line;
     line.Add("type", "entry").Add("key", entry.key->name).Add("inFile", entry.found.present);
-    line.Add("found", entry.found.text);
+    line.Add("found", entry.typed);
     if (entry.line != 0) {
         line.Add("line", entry.line);
     } else {
@@ -63,8 +75,6 @@ void PrintJsonEntry(std::FILE* out, const Entry& entry) {
     std::fputs(line.Text().c_str(), out);
 }
 
-}  // namespace
-
 int NotAsWritten(const Report& report) {
     int notAsWritten = 0;
     for (const Entry& entry : report.entries) {
@@ -73,21 +83,42 @@ int NotAsWritten(const Report& report) {
     return notAsWritten;
 }
 
+std::string Lines(std::size_t count) {
+    return count == 1 ? "1 line" : std::to_string(count) + " lines";
+}
+
+}  // namespace
+
+int StatusOf(const Report& report) {
+    return NotAsWritten(report) == 0 && report.otherLines.empty() && report.noEffect.empty() ? 0
+                                                                                             : 1;
+}
+
 void PrintJson(std::FILE* out, const Report& report) {
     for (const Entry& entry : report.entries) {
         PrintJsonEntry(out, entry);
     }
-    const int notAsWritten = NotAsWritten(report);
-    std::fputs(JsonLine()
-                   .Add("type", "summary")
-                   .Add("file", report.file)
-                   .Add("entries", static_cast<int>(report.entries.size()))
-                   .Add("notAsWritten", notAsWritten)
-                   .Add("ok", notAsWritten == 0)
-                   .Add("notes", report.notes)
-                   .Text()
-                   .c_str(),
-               out);
+    for (const LineReport& other : report.otherLines) {
+        std::fputs(JsonLine()
+                       .Add("type", "line")
+                       .Add("line", other.number)
+                       .Add("text", other.text)
+                       .Add("why", other.why)
+                       .Text()
+                       .c_str(),
+                   out);
+    }
+    JsonLine summary;
+    summary.Add("type", "summary")
+        .Add("file", report.file)
+        .Add("entries", static_cast<int>(report.entries.size()))
+        .Add("notAsWritten", NotAsWritten(report))
+        .Add("otherLines", static_cast<int>(report.otherLines.size()))
+        .Add("ok", StatusOf(report) == 0)
+        .Add("notes", report.notes);
+    report.noEffect.empty() ? summary.AddNull("noEffect")
+                            : summary.Add("noEffect", report.noEffect);
+    std::fputs(summary.Text().c_str(), out);
 }
 
 void PrintText(std::FILE* out, const Report& report, std::size_t width) {
@@ -100,14 +131,37 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     for (const Entry& entry : report.entries) {
         PrintEntry(out, entry, width);
     }
-    const int notAsWritten = NotAsWritten(report);
-    if (notAsWritten == 0) {
-        std::fprintf(out, "\nEvery entry is used as written.");
-    } else {
-        std::fprintf(out, "\n%d of %d entries %s not used as written.", notAsWritten,
-                     static_cast<int>(report.entries.size()), notAsWritten == 1 ? "is" : "are");
+    for (const LineReport& other : report.otherLines) {
+        std::fputs(
+            ("\n" + Hanging("line " + std::to_string(other.number) + ":", other.shown, 9, width))
+                .c_str(),
+            out);
+        std::fputs(Hanging("  why:", other.why, 9, width).c_str(), out);
     }
-    std::fprintf(out, " Changes take effect at the next save load.\n");
+    const int notAsWritten = NotAsWritten(report);
+    const std::size_t others = report.otherLines.size();
+    std::string verdict;
+    if (notAsWritten == 0 && others == 0) {
+        verdict = "Every entry is used as written.";
+    } else {
+        if (notAsWritten != 0) {
+            verdict = std::to_string(notAsWritten) + " of " +
+                      std::to_string(report.entries.size()) +
+                      (notAsWritten == 1 ? " entries is" : " entries are") +
+                      " not used as written" + (others == 0 ? "." : ", and ");
+        }
+        if (others != 0) {
+            verdict += std::string(notAsWritten == 0 ? "The" : "the") +
+                       " plugin reads nothing from " + Lines(others) + " of the file, above.";
+        }
+    }
+    if (report.noEffect.empty()) {
+        std::fputs(("\n" + verdict + " Changes take effect at the next save load.\n").c_str(), out);
+    } else {
+        // What matters most comes last, where a player looks first.
+        std::fputs(("\n" + verdict + "\n").c_str(), out);
+        std::fputs(Hanging("", report.noEffect, 0, width).c_str(), out);
+    }
 }
 
 }  // namespace check

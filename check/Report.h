@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SettingsFile.h"
 #include "WhyNotUsed.h"
 
 namespace check {
@@ -14,12 +15,14 @@ struct Report {
     std::string file;                // UTF-8
     std::string plugin;              // the plugin binary the header names
     std::string pluginNote;          // lines below the header's plugin path, each with its end
-    std::vector<std::string> notes;  // about the file's name
+    std::vector<std::string> notes;  // about the file's name, its encoding, sections not read
     std::vector<Entry> entries;
+    std::vector<LineReport> otherLines;  // lines the plugin reads nothing from
+    std::string noEffect;  // why the settings take no effect where the file is; empty: they do
 };
 
-// The number of entries not used as written.
-int NotAsWritten(const Report& report);
+// 0 when every line is used as the player wrote it and the settings take effect, otherwise 1.
+int StatusOf(const Report& report);
 
 void PrintText(std::FILE* out, const Report& report, std::size_t width);
 void PrintJson(std::FILE* out, const Report& report);

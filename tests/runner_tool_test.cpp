@@ -421,6 +421,16 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
 #if !defined(_WIN32)
     EXPECT_FALSE(test::fs::exists(thirdScratch));
 #endif
+
+    // A run whose plugin wrote its log, not kept: the log went with the folder, and no line names
+    // it.
+    const test::fs::path loads = session.Documents() / "loads.scenario";
+    test::WriteFile(loads, "load\npost-load\n");
+    const test::ToolRun fourth = test::RunTool({"--json", loads.string()}, session.Documents());
+    ASSERT_EQ(fourth.status, 0) << fourth.out << fourth.err;
+    const test::JsonObject end = test::JsonLines(fourth.out).back();
+    EXPECT_TRUE(end.at("loaded").boolean);
+    EXPECT_EQ(end.at("logFile").kind, test::JsonValue::kNull) << end.at("logFile").text;
 }
 
 const char kMySettings[] = "; my own times\n[Settings]\nfNonMeleeGunLowerTime = 1.25\n";

@@ -26,7 +26,8 @@ std::string Condensed(const std::string& line);
 std::vector<std::string> SplitLines(std::string_view text);
 
 // left, then text beside it from column indent on, wrapped at width; the lines after the first
-// begin at indent too. A left too wide for its column stands on a line of its own.
+// begin at indent too. A left too wide for its column stands on a line of its own; an empty left
+// takes no room.
 std::string Hanging(const std::string& left, const std::string& text, std::size_t indent,
                     std::size_t width = 100);
 

@@ -815,4 +815,8 @@ std::vector<ProfileLine> ProfileLines(std::string_view contents) {
     return lines;
 }
 
+std::string ProfileAnsiText(std::string_view utf8) {
+    return ToAnsi(FromUtf8(utf8));
+}
+
 }  // namespace sim::platform

@@ -53,4 +53,8 @@ struct ProfileLine {
 // Every line up to the file's end as the reader finds it (its first zero character).
 std::vector<ProfileLine> ProfileLines(std::string_view contents);
 
+// UTF-8 text as the reader answers it: in code page 1252, other characters by their best fit or
+// "?". For a file read as ANSI text, this gives its bytes back.
+std::string ProfileAnsiText(std::string_view utf8);
+
 }  // namespace sim::platform
