@@ -330,6 +330,12 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
         {{"check", "--plugin", refused, ini}, "the script extender refused the plugin: " + refused},
         // The path as it was given, in UTF-8, not escaped byte by byte.
         {{nonAscii}, "cannot read the scenario file " + nonAscii + ": there is no such file"},
+    // A device, which would give bytes without end or never answer.
+#if defined(_WIN32)
+        {{"NUL"}, "cannot read the scenario file NUL: it is the name of a Windows device"},
+#else
+        {{"/dev/zero"}, "cannot read the scenario file /dev/zero: it is a device, not a file"},
+#endif
     };
     for (const BadCommand& c : cases) {
         const test::ToolRun run = test::RunTool(c.args, session.Documents());

@@ -11,6 +11,10 @@
 #include "Session.h"
 #include "ToolRun.h"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using testing::HasSubstr;
@@ -740,7 +744,10 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
     const std::string utf16 = written("utf16 without a mark.ini", noMark);
     const std::string halfPair =
         written("half a pair.ini", std::string("\xFF\xFE[\0\x3D\xD8]\0", 8));
-    const Unreadable cases[] = {
+    // Larger than any settings file: refused before it is read, whatever it holds.
+    const std::string large =
+        written("large.ini", "[Settings]\n" + std::string(1024 * 1024 - 11, '\n') + "x");
+    std::vector<Unreadable> cases = {
         {"missing file", {missing}, "cannot read " + missing + ": there is no such file"},
         {"folder", {folder}, "cannot read " + folder + ": it is a folder"},
         {"no file in the game folder", {}, "Run the check in the game folder"},
@@ -768,7 +775,27 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
          "cannot check " + halfPair +
              ": it is not a text file: it begins as UTF-16 text, but its character 2 is half of a "
              "pair whose other half is missing"},
+        {"larger than any settings file",
+         {large},
+         "cannot read " + large +
+             ": it is 1,048,577 bytes, more than the 1,048,576 bytes read here at most"},
     };
+    // What is not a file at all: read as one, a pipe would wait for a writer, a device give
+    // bytes without end or never answer.
+#if defined(_WIN32)
+    for (const char* const device : {"NUL", "CON", "COM1"}) {
+        cases.push_back({device, {device}, "it is the name of a Windows device, not a file"});
+    }
+#else
+    const std::string pipe = (session.GameFolder() / "pipe.ini").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const test::fs::path link = session.GameFolder() / "zeros.ini";
+    test::fs::create_symlink("/dev/zero", link);
+    cases.push_back({"a named pipe", {pipe}, "cannot read " + pipe + ": it is a named pipe"});
+    cases.push_back({"a link to a device",
+                     {link.string()},
+                     "cannot read " + link.string() + ": it is a device, not a file"});
+#endif
     for (const Unreadable& c : cases) {
         std::vector<std::string> args = {"check"};
         args.insert(args.end(), c.args.begin(), c.args.end());
