@@ -72,21 +72,21 @@ bool LooksMeantFor(const std::u32string& written, const std::u32string& name,
 // The plugin's keys name looks meant for, the nearest first (several when tied).
 std::vector<int> NearKeys(Typed name) {
     const std::u32string written = Characters({Meant(name), name.ansi});
-    std::vector<int> near;
+    std::vector<int> nearest;
     std::size_t best = 0;
     for (std::size_t k = 0; k < kKeyCount; ++k) {
         std::size_t distance = 0;
         if (!LooksMeantFor(written, Characters({kKeys[k].name, false}), &distance)) {
             continue;
         }
-        if (near.empty() || distance < best) {
-            near = {static_cast<int>(k)};
+        if (nearest.empty() || distance < best) {
+            nearest = {static_cast<int>(k)};
             best = distance;
         } else if (distance == best) {
-            near.push_back(static_cast<int>(k));
+            nearest.push_back(static_cast<int>(k));
         }
     }
-    return near;
+    return nearest;
 }
 
 bool LooksLikeSettings(const FileModel& model, const std::string& name) {
@@ -189,13 +189,13 @@ std::string OutOfPlace(const FileModel& model, const KeyLine& key) {
            " only in the [Settings] section: move it there";
 }
 
-std::string DidYouMean(const std::vector<int>& near) {
+std::string DidYouMean(const std::vector<int>& nearest) {
     std::string keys;
-    for (std::size_t i = 0; i < near.size(); ++i) {
-        keys += (i == 0                 ? ""
-                 : i + 1 == near.size() ? " or "
-                                        : ", ") +
-                std::string(kKeys[near[i]].name);
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        keys += (i == 0                    ? ""
+                 : i + 1 == nearest.size() ? " or "
+                                           : ", ") +
+                std::string(kKeys[nearest[i]].name);
     }
     return "did you mean " + keys + "?";
 }
@@ -263,7 +263,7 @@ FileModel ModelOf(const std::string& contents) {
             if (key.key < 0 && !key.comment) {
                 key.meant = KeyNamed(TrimBlanks(Meant(model.TypedOf(line.name))));
                 if (key.meant < 0) {
-                    key.near = NearKeys(model.TypedOf(line.name));
+                    key.nearKeys = NearKeys(model.TypedOf(line.name));
                 }
             }
             model.keys.push_back(std::move(key));
@@ -356,16 +356,18 @@ Absence WhyAbsent(const FileModel& model, int index, Told* told) {
                                        ", and the plugin reads only the [Settings] section"),
                 true};
     }
-    if (const KeyLine* near = FirstUntold(model, *told,
-                                          [&](const KeyLine& line) {
-                                              return std::find(line.near.begin(), line.near.end(),
-                                                               index) != line.near.end();
-                                          });
-        near != nullptr) {
-        Tell(model, near, told);
-        return {noLine + "; " + LineNumber(*near->line) + " has " +
-                    ShownLine(model, near->line->name) +
-                    (near->read ? "" : " " + Where(model, *near)) + ": did you mean " + key + "?",
+    if (const KeyLine* nearest = FirstUntold(model, *told,
+                                             [&](const KeyLine& line) {
+                                                 return std::find(line.nearKeys.begin(),
+                                                                  line.nearKeys.end(),
+                                                                  index) != line.nearKeys.end();
+                                             });
+        nearest != nullptr) {
+        Tell(model, nearest, told);
+        return {noLine + "; " + LineNumber(*nearest->line) + " has " +
+                    ShownLine(model, nearest->line->name) +
+                    (nearest->read ? "" : " " + Where(model, *nearest)) + ": did you mean " + key +
+                    "?",
                 true};
     }
     // Only to say so: a key that is nowhere is left out, whatever the section is called.
@@ -421,10 +423,10 @@ std::vector<LineReport> OtherLines(const FileModel& model, const Told& told,
         } else if (key.meant >= 0) {
             why = "it is meant for " + std::string(kKeys[key.meant].name) + ", but its key holds " +
                   LookAlikes(model, key.line->name);
-        } else if (!key.near.empty()) {
+        } else if (!key.nearKeys.empty()) {
             why = (key.line->hasEquals ? "the plugin reads no key " + name + ": "
                                        : "it has no \"=\", so the plugin reads nothing from it: ") +
-                  DidYouMean(key.near);
+                  DidYouMean(key.nearKeys);
         } else if (foreign) {
             if (passedOver.empty() || passedOver.back().first != key.section) {
                 passedOver.push_back({key.section, 0});
@@ -441,7 +443,7 @@ std::vector<LineReport> OtherLines(const FileModel& model, const Told& told,
             why = "the plugin reads no key " + name + "; it reads only " + AllKeys() +
                   ". A note begins with ;";
         }
-        if (key.key < 0 && !key.near.empty() && key.section != nullptr && !key.read) {
+        if (key.key < 0 && !key.nearKeys.empty() && key.section != nullptr && !key.read) {
             why += "; it is " + Where(model, key) +
                    ", and the plugin reads only the [Settings] "
                    "section";

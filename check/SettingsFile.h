@@ -28,7 +28,7 @@ struct KeyLine {
     bool comment = false;        // begins with ; or #: a note of the player's
     int key = -1;                // the plugin's key it names, as the reader matches names
     int meant = -1;              // the key it names once look-alike characters are replaced
-    std::vector<int> near;       // the keys it looks meant for, the nearest (several when tied)
+    std::vector<int> nearKeys;   // the keys it looks meant for, the nearest (several when tied)
 };
 
 struct FileModel {

@@ -261,6 +261,13 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             if where == "game folder":
                 (folder.parents[2] / "Starfield.exe").write_bytes(b"MZ")
 
+        for name, ini in [("settings without the plugin", "Holvane.ini"),
+                          ("settings misnamed", "Holvane.ini.txt")]:
+            plugins = cls.games / name / "Data" / "SFSE" / "Plugins"
+            plugins.mkdir(parents=True)
+            (plugins / ini).write_bytes(good_file().encode())
+            (cls.games / name / "Starfield.exe").write_bytes(b"MZ")
+
         changed = bytearray(genuine)
         changed[len(changed) // 2] ^= 0x01
         kinds["changed"] = bytes(changed)
@@ -453,14 +460,27 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             # Double-clicked in the game folder, or the file dropped onto it.
             args, cwd = ([], self.games / name) if where == "game folder" else (
                 [windows(folder / "Holvane.ini")], self.root)
+            # A file the game runs no Holvane from: the settings take no effect, and the last
+            # line says so.
+            runs_none = advice is not None and "runs no Holvane" in advice
             with self.subTest(name):
                 run = self.run_check(*args, cwd=cwd)
-                self.assertEqual(run.status, 0, run)
+                self.assertEqual(run.status, 1 if runs_none else 0, run)
                 self.assert_judged_by(run, self.unpacked)
                 self.assertIn("Every entry is used as written.", run.out)
                 self.assert_installed(run, WHERE[where], dll, about, *[advice] if advice else [])
                 if advice is None:
                     self.assertNotIn("Reinstall", run.out)
+                text = normalized(run.out)
+                if runs_none:
+                    verdict = text.rindex("Every entry is used as written.")
+                    self.assertRegex(text[verdict:], r"^Every entry is used as written\. These "
+                                     r"settings take no effect: the game runs no Holvane from the "
+                                     r"(game folder|folder of this file), whose Holvane\.dll it "
+                                     r"cannot load\. Reinstall Holvane-2\.5\.zip\.$", run)
+                else:
+                    self.assertTrue(text.endswith("Changes take effect at the next save load."),
+                                    run)
 
                 lines = [json.loads(line) for line in self.run_check(*args, "--json",
                                                                      cwd=cwd).out.splitlines()]
@@ -476,6 +496,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                     self.assertIsNone(installed["advice"])
                 else:
                     self.assertIn(advice, installed["advice"])
+                self.assertEqual(lines[-1]["ok"], not runs_none)
+                self.assertEqual(lines[-1]["noEffect"] is not None, runs_none)
 
     def test_a_file_dropped_onto_it_in_the_game_folder(self):
         # Both places are named: the game folder's this release's build, the other one beside the
@@ -535,8 +557,23 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
     # ---- When there is nothing to check ---------------------------------------------------
 
+    def test_no_holvane_where_the_game_reads_the_file(self):
+        # The game folder's settings, and no Holvane.dll beside them: nothing of this is used.
+        game = self.games / "settings without the plugin"
+        for cwd, args in [(game, []), (self.root, [windows(game / "Data/SFSE/Plugins/Holvane.ini")])]:
+            with self.subTest(args=args):
+                run = self.run_check(*args, cwd=cwd)
+                self.assertEqual(run.status, 1, run)
+                self.assertIn("Every entry is used as written.", run.out)
+                self.assertTrue(normalized(run.out).endswith(
+                    "These settings take no effect: no Holvane.dll is installed beside this "
+                    "file, so the game runs no Holvane from this folder. Install "
+                    "Holvane-2.5.zip."), run)
+
     def test_what_it_says_when_it_cannot_check(self):
         missing = self.drops / "good" / "Holvane.ini.txt"
+        misnamed = self.games / "settings misnamed"
+        no_temp = self.root / "Users" / "Nobody" / "Temp"
         cases = [
             ("a dropped file that is not there", [windows(missing)], self.root,
              [f"HolvaneCheck: cannot read {windows(missing)}: there is no such file"]),
@@ -550,14 +587,40 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
              ["HolvaneCheck: unknown option --jsno", "usage: HolvaneCheck.exe [FILE] [--json]"]),
             ("two files", ["a.ini", "b.ini"], self.root,
              ["it checks one settings file at a time, not 2"]),
+            ("started in its own folder, outside a game folder", [], self.unpacked,
+             ["It looked for Data\\SFSE\\Plugins\\Holvane.ini in", windows(self.unpacked),
+              "and it is not the game folder"]),
+            # Rename it: no word of Mod Organizer 2, which keeps its own copy elsewhere.
+            ("a Holvane.ini.txt in the game folder", [], misnamed,
+             ["there is no such file; but Holvane.ini.txt is there", "rename it to Holvane.ini"]),
+            ("a device", ["NUL"], self.root, ["it is the name of a Windows device, not a file"]),
+            ("no folder for temporary files", [windows(self.mo2 / "Holvane.ini")], self.root,
+             [f"there is no folder for temporary files, which the check needs: {windows(no_temp)}",
+              "(as %TMP% names it)"]),
         ]
         for name, args, cwd, messages in cases:
+            temp = no_temp if name == "no folder for temporary files" else None
             with self.subTest(name):
-                run = self.run_check(*args, cwd=cwd)
+                run = self.run_check(*args, cwd=cwd, temp=temp)
                 self.assertEqual(run.status, 2, run)
                 self.assertEqual(run.out, "")
                 for message in messages:
                     self.assertIn(normalized(message), normalized(run.err), run)
+                if name.startswith("a Holvane.ini.txt"):
+                    self.assertNotIn("Mod Organizer", run.err)
+            # With --json, the same as a JSON line on standard output, and nothing else.
+            with self.subTest(name, json=True):
+                run = self.run_check(*args, "--json", cwd=cwd, temp=temp)
+                self.assertEqual(run.status, 2, run)
+                self.assertEqual(run.err, "", run)
+                lines = [json.loads(line) for line in run.out.splitlines()]
+                errors = [line for line in lines if line["type"] == "error"]
+                self.assertTrue(errors, run)
+                said = normalized(" ".join(e["message"] for e in errors))
+                for message in messages:
+                    if "usage:" not in message:
+                        self.assertIn(normalized(message.removeprefix("HolvaneCheck: ")), said,
+                                      run)
 
     # ---- The window -----------------------------------------------------------------------
 
