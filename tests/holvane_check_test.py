@@ -638,6 +638,50 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertEqual(status, 0, text)
         self.assertNotIn("Press Enter", text)
 
+    def run_in_a_console_of_its_own(self, *args):
+        """Runs it on a terminal, which Wine makes a console only it is attached to, as Windows does
+        for a double-click or a file dropped onto it; presses Enter once it asks. Its exit status
+        and the text it showed, escape sequences and line ends gone."""
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), *args])
+        try:
+            seen = b""
+            deadline = time.monotonic() + 60
+            while b"Press Enter to close this window." not in seen:
+                self.assertLess(time.monotonic(), deadline, seen)
+                if select.select([terminal], [], [], 0.5)[0]:
+                    seen += os.read(terminal, 65536)
+            # Keys pressed before its wait begins do not count: Enter again until it ends.
+            deadline = time.monotonic() + 30
+            ended = (0, 0)
+            while ended == (0, 0):
+                self.assertLess(time.monotonic(), deadline, "Enter did not end it")
+                os.write(terminal, b"\r")
+                if select.select([terminal], [], [], 0.5)[0]:
+                    try:
+                        os.read(terminal, 65536)
+                    except OSError:
+                        pass
+                ended = os.waitpid(pid, os.WNOHANG)
+            pid = 0
+        finally:
+            if pid != 0:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            os.close(terminal)
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
+        return os.waitstatus_to_exitcode(ended[1]), normalized(text)
+
+    def test_two_files_dropped_onto_it(self):
+        # Explorer starts it with both paths; a player reads no console usage.
+        status, text = self.run_in_a_console_of_its_own(windows(self.mo2 / "Holvane.ini"),
+                                                        windows(self.vortex / "Holvane.ini"))
+        self.assertEqual(status, 2, text)
+        self.assertIn("HolvaneCheck: drop one Holvane.ini at a time onto HolvaneCheck.exe, not 2 "
+                      "files", text)
+        self.assertNotIn("usage:", text)
+
     def test_a_console_of_its_own_waits_for_enter(self):
         # Wine gives a program on a terminal a console that only it is attached to, as Windows
         # does for a double-click.

@@ -345,6 +345,21 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
     }
 }
 
+// scripts/run.sh says how it was called, and the advice repeats it.
+TEST(RunnerTool, AdviceNamesTheCommandAsTheReaderTypedIt) {
+    test::Session session;  // its game folder is the current folder, without a settings file
+#if defined(_WIN32)
+    _putenv_s("HOLVANE_RUN_COMMAND", "scripts/run.sh --windows");
+#else
+    setenv("HOLVANE_RUN_COMMAND", "scripts/run.sh --windows", 1);
+#endif
+    const test::ToolRun check = test::RunTool({"check"}, session.Documents());
+    EXPECT_EQ(check.status, 2);
+    EXPECT_THAT(check.err, HasSubstr("name the file: scripts/run.sh --windows check FILE"));
+    const test::ToolRun bad = test::RunTool({"--bogus"}, session.Documents());
+    EXPECT_THAT(bad.err, HasSubstr("\nscripts/run.sh --windows --help tells more"));
+}
+
 TEST(RunnerTool, APluginTheScriptExtenderRefusesStopsTheSession) {
     test::Session session;
     const std::string plugin = PluginForAnotherRuntime(session.Documents() / "other");

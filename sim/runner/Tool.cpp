@@ -1,6 +1,7 @@
 #include "Tool.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Check.h"
 #include "GameFolder.h"
@@ -52,6 +53,12 @@ struct CommandLine {
     std::string file;
 };
 
+// The command as the reader typed it, for advice: scripts/run.sh names itself so.
+std::string Command() {
+    const char* const command = std::getenv("HOLVANE_RUN_COMMAND");
+    return command != nullptr && *command != '\0' ? command : "holvane-run";
+}
+
 // Options of a session only, and what to tell someone who gives one to check.
 std::string SessionOnly(const std::string& option) {
     if (option == "--game-folder") {
@@ -80,9 +87,8 @@ bool Read(const std::vector<std::string>& args, CommandLine* line, std::string* 
             return false;
         }
         if (argument == "check" && !line->check) {
-            *error =
-                "check comes first, before its options: holvane-run check [--plugin PATH] "
-                "[--json] [INI] (a scenario file named check: ./check)";
+            *error = "check comes first, before its options: " + Command() +
+                     " check [--plugin PATH] [--json] [INI] (a scenario file named check: ./check)";
             return false;
         }
         if (takesValue && (i + 1 == args.size() || args[i + 1].empty())) {
@@ -135,7 +141,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
         Errors{out, err, json}.Say(error);
         if (!json) {
-            std::fprintf(err, "%sholvane-run --help tells more\n", kUsage);
+            std::fprintf(err, "%s%s --help tells more\n", kUsage, Command().c_str());
         }
         return 2;
     }
@@ -150,7 +156,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string plugin =
         Absolute(line.plugin.empty() ? sim::PluginBesideProgram() : line.plugin);
     if (line.check) {
-        return check::CheckSettings({plugin, line.file, line.json}, out, err);
+        check::CheckOptions options{plugin, line.file, line.json};
+        options.usage = Command() + " check";
+        return check::CheckSettings(options, out, err);
     }
     PlayOptions options;
     options.pluginPath = plugin;
@@ -263,7 +271,8 @@ int RunTool(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
     try {
         return Run(args, out, err);
     } catch (const std::exception& exception) {
-        std::fprintf(err, "holvane-run: %s\n", exception.what());
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        Errors{out, err, json}.Say(exception.what());
         return 2;
     }
 }
