@@ -90,15 +90,15 @@ std::string Lines(std::size_t count) {
 }  // namespace
 
 int StatusOf(const Report& report) {
-    return NotAsWritten(report) == 0 && report.otherLines.empty() && report.noEffect.empty() ? 0
-                                                                                             : 1;
+    return NotAsWritten(report) == 0 && report.otherLines.count == 0 && report.noEffect.empty() ? 0
+                                                                                                : 1;
 }
 
 void PrintJson(std::FILE* out, const Report& report) {
     for (const Entry& entry : report.entries) {
         PrintJsonEntry(out, entry);
     }
-    for (const LineReport& other : report.otherLines) {
+    for (const LineReport& other : report.otherLines.listed) {
         std::fputs(JsonLine()
                        .Add("type", "line")
                        .Add("line", other.number)
@@ -113,7 +113,7 @@ void PrintJson(std::FILE* out, const Report& report) {
         .Add("file", report.file)
         .Add("entries", static_cast<int>(report.entries.size()))
         .Add("notAsWritten", NotAsWritten(report))
-        .Add("otherLines", static_cast<int>(report.otherLines.size()))
+        .Add("otherLines", static_cast<int>(report.otherLines.count))
         .Add("ok", StatusOf(report) == 0)
         .Add("notes", report.notes);
     report.noEffect.empty() ? summary.AddNull("noEffect")
@@ -131,15 +131,25 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     for (const Entry& entry : report.entries) {
         PrintEntry(out, entry, width);
     }
-    for (const LineReport& other : report.otherLines) {
+    for (const LineReport& other : report.otherLines.listed) {
         std::fputs(
             ("\n" + Hanging("line " + std::to_string(other.number) + ":", other.shown, 9, width))
                 .c_str(),
             out);
         std::fputs(Hanging("  why:", other.why, 9, width).c_str(), out);
     }
+    if (const std::size_t unlisted = report.otherLines.count - report.otherLines.listed.size();
+        unlisted != 0) {
+        std::fputs(("\n" + Hanging("",
+                                   "and " + std::to_string(unlisted) +
+                                       (unlisted == 1 ? " more line" : " more lines") +
+                                       " the plugin reads nothing from, not listed",
+                                   0, width))
+                       .c_str(),
+                   out);
+    }
     const int notAsWritten = NotAsWritten(report);
-    const std::size_t others = report.otherLines.size();
+    const std::size_t others = report.otherLines.count;
     std::string verdict;
     if (notAsWritten == 0 && others == 0) {
         verdict = "Every entry is used as written.";

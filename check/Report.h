@@ -17,8 +17,8 @@ struct Report {
     std::string pluginNote;          // lines below the header's plugin path, each with its end
     std::vector<std::string> notes;  // about the file's name, its encoding, sections not read
     std::vector<Entry> entries;
-    std::vector<LineReport> otherLines;  // lines the plugin reads nothing from
-    std::string noEffect;  // why the settings take no effect where the file is; empty: they do
+    OtherLineList otherLines;  // lines the plugin reads nothing from
+    std::string noEffect;      // why the settings take no effect where the file is; empty: they do
 };
 
 // 0 when every line is used as the player wrote it and the settings take effect, otherwise 1.

@@ -399,9 +399,9 @@ std::string IgnoredLines(const FileModel& model, int index, const KeyLine& read,
     return ignored.empty() ? "" : "the plugin reads " + LineNumber(*read.line) + "; " + ignored;
 }
 
-std::vector<LineReport> OtherLines(const FileModel& model, const Told& told,
-                                   std::vector<std::string>* notes) {
-    std::vector<LineReport> reports;
+OtherLineList OtherLines(const FileModel& model, const Told& told,
+                         std::vector<std::string>* notes) {
+    OtherLineList reports;
     // Lines passed over in sections not the plugin's, by section.
     std::vector<std::pair<const ProfileLine*, int>> passedOver;
     for (std::size_t i = 0; i < model.keys.size(); ++i) {
@@ -448,8 +448,10 @@ std::vector<LineReport> OtherLines(const FileModel& model, const Told& told,
                    ", and the plugin reads only the [Settings] "
                    "section";
         }
-        reports.push_back(
-            {key.line->number, key.line->text, ShownLine(model, key.line->text), why});
+        if (++reports.count <= OtherLineList::kListed) {
+            reports.listed.push_back(
+                {key.line->number, key.line->text, ShownLine(model, key.line->text), why});
+        }
     }
     for (const auto& [section, count] : passedOver) {
         notes->push_back(SectionName(model, *section) +

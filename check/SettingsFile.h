@@ -71,10 +71,16 @@ struct LineReport {
     std::string shown;  // as ShownLine shows it
     std::string why;
 };
-// Every such line, in order. Lines in a section not the plugin's, that look meant for no key of
-// it, are no mistake: notes get one line about each such section.
-std::vector<LineReport> OtherLines(const FileModel& model, const Told& told,
-                                   std::vector<std::string>* notes);
+struct OtherLineList {
+    std::vector<LineReport> listed;  // the first kListed, in order
+    std::size_t count = 0;           // all of them
+    static constexpr std::size_t kListed = 1000;
+};
+// Every such line. Lines in a section not the plugin's, that look meant for no key of it, are no
+// mistake: notes get one line about each such section. Beyond the first kListed lines only the
+// count is kept, so that a file of endless mistakes gives a report a person can read, in memory
+// in proportion to the file.
+OtherLineList OtherLines(const FileModel& model, const Told& told, std::vector<std::string>* notes);
 
 // A line's text for a reason: as typed, characters that do not show marked, a long one cut.
 std::string ShownLine(const FileModel& model, std::string_view text);
