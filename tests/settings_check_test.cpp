@@ -626,6 +626,27 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsCheckFiles, testing::ValuesIn(FileCases(
                              return std::string(row.param.name);
                          });
 
+// A file of endless mistakes: each is counted, the first thousand listed.
+TEST(SettingsCheckFile, ManyLinesThePluginReadsNothingFromAreCounted) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    std::string contents = kGood;
+    for (int i = 0; i < 1200; ++i) {
+        contents += "fGunPlayerRelaxedWaitTime=3\n";
+    }
+    test::WriteFile(file, contents);
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 1);
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 4u + 1000u + 1u) << run.err;
+    EXPECT_EQ(lines[4].at("line").number, 6);
+    EXPECT_EQ(lines[1003].at("line").number, 1005);
+    EXPECT_EQ(lines.back().at("otherLines").number, 1200);
+}
+
 // Windows hides known extensions: a Holvane.ini.txt looks like Holvane.ini in Explorer.
 TEST(SettingsCheckFile, AFileWithAHiddenExtensionIsPointedOut) {
     test::Session session;
