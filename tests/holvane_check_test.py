@@ -69,6 +69,12 @@ MISTAKES = [
     ("logging yes", "bLogging=yes", 0, "0 (logging off)", "only the text 1"),
     ("third person left out", None, 3, "2 seconds", "no fThirdPersonMeleeGunLowerTime"),
     ("section misspelt", "[Setings]", 0, "0 (logging off)", "no [Settings] section"),
+    # Pasted from a web page, saved by Notepad as UTF-8: named as the player typed it.
+    ("a no-break space before the equals", "fFirstPersonMeleeGunLowerTime\u00a0= 2.5", 2,
+     "2 seconds", "(fFirstPersonMeleeGunLowerTime<U+00A0>= 2.5) is meant for "
+     "fFirstPersonMeleeGunLowerTime, but its key holds a no-break space (U+00A0) at character 30"),
+    ("curly quotes around a value", "fNonMeleeGunLowerTime=\u201c0.75\u201d", 1, "0.5 seconds",
+     "\u201c (left double quotation mark, U+201C) at character 1 is not allowed"),
 ]
 
 # An installed Holvane.dll of each kind: its name, where it is installed (the game folder's
