@@ -319,7 +319,9 @@ std::string Shown(Typed text) {
         } else if (Shows(c, InfoOf(c))) {
             shown += Utf8Of(c);
         } else {
-            shown += "<" + CodePoint(c) + ">";
+            shown += '<';
+            shown += CodePoint(c);
+            shown += '>';
         }
     }
     return shown;

@@ -132,19 +132,20 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
         PrintEntry(out, entry, width);
     }
     for (const LineReport& other : report.otherLines.listed) {
+        std::fputs("\n", out);
         std::fputs(
-            ("\n" + Hanging("line " + std::to_string(other.number) + ":", other.shown, 9, width))
-                .c_str(),
+            Hanging("line " + std::to_string(other.number) + ":", other.shown, 9, width).c_str(),
             out);
         std::fputs(Hanging("  why:", other.why, 9, width).c_str(), out);
     }
     if (const std::size_t unlisted = report.otherLines.count - report.otherLines.listed.size();
         unlisted != 0) {
-        std::fputs(("\n" + Hanging("",
-                                   "and " + std::to_string(unlisted) +
-                                       (unlisted == 1 ? " more line" : " more lines") +
-                                       " the plugin reads nothing from, not listed",
-                                   0, width))
+        std::fputs("\n", out);
+        std::fputs((Hanging("",
+                            "and " + std::to_string(unlisted) +
+                                (unlisted == 1 ? " more line" : " more lines") +
+                                " the plugin reads nothing from, not listed",
+                            0, width))
                        .c_str(),
                    out);
     }

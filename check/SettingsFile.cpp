@@ -115,7 +115,10 @@ std::string LineNumber(const ProfileLine& line) {
 }
 
 std::string SectionName(const FileModel& model, const ProfileLine& section) {
-    return "[" + Shown(model.TypedOf(section.name)) + "] (" + LineNumber(section) + ")";
+    // Piece by piece: GCC 12 at -O3 warns falsely of "[" + a temporary.
+    std::string name(1, '[');
+    name += Shown(model.TypedOf(section.name));
+    return name + "] (" + LineNumber(section) + ")";
 }
 
 std::string Where(const FileModel& model, const KeyLine& key) {

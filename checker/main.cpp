@@ -8,7 +8,8 @@
 //   a settings file dropped onto it     checks that file (Windows passes its full path)
 //   HolvaneCheck.exe [FILE] [--json]    from a console; --help prints HolvaneCheck.txt
 //
-// Exit status as the check's: 0 every entry used as written, 1 one is not, 2 no check.
+// Exit status as the check's: 0 every line used as written, 1 one is not or the game runs no
+// Holvane from that folder (the last line says which), 2 no check.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
