@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -360,9 +361,15 @@ void ExpectEntry(const test::JsonObject& line, const char* key, const Entry& exp
     }
 }
 
-// No line of text is wider than width characters.
-void ExpectWithin(const std::string& text, std::size_t width) {
+// No line of text is wider than width characters, but the paths the report keeps whole on lines
+// of their own, to be copied: those are as long as the machine's folders make them.
+void ExpectWithin(const std::string& text, std::size_t width,
+                  const std::vector<std::string>& paths) {
     for (const std::string& line : test::SplitLines(text)) {
+        if (std::find(paths.begin(), paths.end(),
+                      line.substr(std::min<std::size_t>(2, line.size()))) != paths.end()) {
+            continue;
+        }
         std::size_t characters = 0;
         for (const char c : line) {
             characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
@@ -427,7 +434,7 @@ TEST_P(SettingsCheck, SaysItInTextWithinTheWidth) {
     const bool allAsWritten = c.key < 0 || c.entry.asWritten;
     const bool ok = allAsWritten && c.others.empty();
     EXPECT_EQ(run.status, ok ? 0 : 1) << run.err;
-    ExpectWithin(run.out, 100);
+    ExpectWithin(run.out, 100, {file.string(), sim::PluginBesideProgram()});
     EXPECT_THAT(run.out, HasSubstr(ok             ? "\nEvery entry is used as written."
                                    : allAsWritten ? "\nThe plugin reads nothing from 1 line"
                                                   : " not used as written"));
