@@ -6,6 +6,7 @@
 #include "Output.h"
 #include "PluginFile.h"
 #include "PluginInfo.h"
+#include "SettingsFile.h"
 #include "SystemLibrary.h"
 #include "Utf8Path.h"
 
@@ -36,6 +37,7 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         plugin.about = "A folder, not a file: the script extender cannot load it";
         plugin.advice = NoHolvaneThere();
+        plugin.runs = false;
         return plugin;
     }
     HANDLE const file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -43,6 +45,7 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     if (file == INVALID_HANDLE_VALUE) {
         plugin.about = "It cannot be read (" + WindowsError(GetLastError()) + ")";
         plugin.advice = NoHolvaneThere();
+        plugin.runs = false;
         return plugin;
     }
     const PluginFile read = ReadPlugin(file);
@@ -54,24 +57,28 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
         plugin.about[0] =
             static_cast<char>(std::toupper(static_cast<unsigned char>(plugin.about[0])));
         plugin.advice = NoHolvaneThere();
+        plugin.runs = false;
         return plugin;
     }
     if (!read.record.record) {
         plugin.about = "Not a plugin the script extender can load; " + read.record.error;
         plugin.advice = NoHolvaneThere();
+        plugin.runs = false;
         return plugin;
     }
     const auto& record = *read.record.record;
     const std::string name(record.name, strnlen(record.name, sizeof record.name));
     if (name != HOLVANE_DISPLAY_NAME) {
-        plugin.about = "Not Holvane but the plugin \"" + runner::Printable(name) + "\"";
+        plugin.about = "Not Holvane but the plugin \"" + sim::host::Printable(name) + "\"";
         plugin.advice = NoHolvaneThere();
+        plugin.runs = false;
         return plugin;
     }
     if (const std::string refusal = sim::RefusalOf(record, sim::kGameRuntime); !refusal.empty()) {
         plugin.about = "Holvane " + plugin.version +
                        ", which the script extender would not load (" + refusal + ")";
         plugin.advice = NoHolvaneThere();
+        plugin.runs = false;
         return plugin;
     }
     plugin.thisRelease = plugin.sha256 == releaseSha256;
@@ -129,6 +136,30 @@ Installed FindInstalled(const fs::path& settingsFile, const fs::path& gameFolder
     return installed;
 }
 
+std::string NoEffect(const Installed& installed, const fs::path& settingsFile) {
+    for (const InstalledPlugin& plugin : installed.plugins) {
+        if (!plugin.runs) {
+            return "These settings take no effect: the game runs no Holvane from " +
+                   std::string(plugin.where == kGameFolder ? "the game folder"
+                                                           : "the folder of this file") +
+                   ", whose Holvane.dll it cannot load. Reinstall " + Archive() + ".";
+        }
+    }
+    // Where the game or a mod manager takes the plugin from, the plugin and its settings lie side
+    // by side: SFSE\Plugins.
+    const fs::path folder = settingsFile.parent_path();
+    const auto named = [](const fs::path& path, const char* name) {
+        return check::SameName(sim::platform::Utf8Text(path.filename()), name);
+    };
+    if (installed.plugins.empty() && named(folder, "Plugins") &&
+        named(folder.parent_path(), "SFSE")) {
+        return "These settings take no effect: no Holvane.dll is installed beside this file, so "
+               "the game runs no Holvane from this folder. Install " +
+               Archive() + ".";
+    }
+    return {};
+}
+
 std::string InstalledText(const Installed& installed) {
     if (installed.plugins.empty()) {
         return "\n" + installed.nowhere + "\n";
@@ -148,7 +179,7 @@ std::string InstalledText(const Installed& installed) {
 std::string InstalledJson(const Installed& installed) {
     std::string lines;
     for (const InstalledPlugin& plugin : installed.plugins) {
-        runner::JsonLine line;
+        sim::host::JsonLine line;
         line.Add("type", "installed")
             .Add("where", plugin.where)
             .Add("path", sim::platform::Utf8Text(plugin.path));

@@ -21,6 +21,7 @@ struct InstalledPlugin {
     bool thisRelease = false;  // the bytes of this release's build
     std::string about;         // what it is: "Holvane 2.5, not this release's build"
     std::string advice;        // what that means and what to do; empty for this release's build
+    bool runs = true;          // the game runs Holvane from it: the script extender loads it
 };
 
 struct Installed {
@@ -31,6 +32,11 @@ struct Installed {
 // gameFolder may be empty (not known). releaseSha256: the digest of this release's build.
 Installed FindInstalled(const fs::path& settingsFile, const fs::path& gameFolder,
                         const std::string& releaseSha256);
+
+// Why settings in settingsFile take no effect, for the report's last line: an installed
+// Holvane.dll the script extender cannot load, or none beside a file where the game or a mod
+// manager takes the plugin from (SFSE\Plugins). Empty when they do, or cannot be told to.
+std::string NoEffect(const Installed& installed, const fs::path& settingsFile);
 
 // The report's lines about them: each with its path on a line of its own, then its SHA-256 on
 // one. Lines of prose are long; the caller wraps them.

@@ -1,5 +1,5 @@
 // HolvaneCheck.exe: the settings check for players, on its own. It is holvane-run check (see
-// sim/runner/Check.h): the plugin itself reads the settings file, inside the simulated game and
+// check/Check.h): the plugin itself reads the settings file, inside the simulated game and
 // script extender, in a scratch folder below %TEMP% that goes when the check ends. The plugin it
 // runs is the copy it carries, and only with the bytes this build packed (CarriedPlugin.h); an
 // installed Holvane.dll is only read as data, and the report says what it is (InstalledPlugin.h).
@@ -8,11 +8,13 @@
 //   a settings file dropped onto it     checks that file (Windows passes its full path)
 //   HolvaneCheck.exe [FILE] [--json]    from a console; --help prints HolvaneCheck.txt
 //
-// Exit status as the check's: 0 every entry used as written, 1 one is not, 2 no check.
+// Exit status as the check's: 0 every line used as written, 1 one is not or the game runs no
+// Holvane from that folder (the last line says which), 2 no check.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "InstalledPlugin.h"
 #include "Output.h"
 #include "ScratchFolder.h"
+#include "SettingsFile.h"
 #include "SystemLibrary.h"
 #include "Utf8Path.h"
 
@@ -73,7 +76,22 @@ struct Result {
     bool json = false;
     std::string out;
     std::string err;
+
+    // An error: "HolvaneCheck: message" on standard error, or with --json a JSON line on standard
+    // output, so that a script reading the lines sees it too.
+    void Fail(const std::string& message) {
+        status = 2;
+        if (json) {
+            out += sim::host::JsonLine().Add("type", "error").Add("message", message).Text();
+        } else {
+            err += std::string(kProgram) + ": " + message + "\n";
+        }
+    }
 };
+
+bool WantsJson(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+}
 
 // The arguments as Windows passed them, in UTF-8: a dropped file's path may hold any letter.
 std::vector<std::string> Arguments(int count, wchar_t** wide) {
@@ -116,7 +134,7 @@ std::string Lines(const std::vector<fs::path>& folders) {
 
 // What to check and where the game is: the file named, or Data\SFSE\Plugins\Holvane.ini of the
 // current folder or of this program's, whichever holds one. False, with what to do, when there
-// is nothing to check.
+// is nothing to check; hint: what to add should the check find no file.
 bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, fs::path* gameFolder,
                 std::string* hint) {
     std::error_code error;
@@ -146,21 +164,41 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
         }
     }
     if (!gameFolder->empty()) {
-        // The check tells that the file is not there.
+        // The check tells that the file is not there, and of a Holvane.ini.txt that Windows shows
+        // as Holvane.ini, which is to be renamed: Mod Organizer 2 is another story.
         *settingsFile = SettingsIn(*gameFolder);
-        *hint =
-            "The plugin's settings are not in this game folder. Mod Organizer 2 keeps them in "
-            "its own folder: drop mods\\Holvane\\SFSE\\Plugins\\Holvane.ini onto "
-            "HolvaneCheck.exe.\n";
+        if (check::LookAlike(*settingsFile).empty()) {
+            *hint =
+                "The plugin's settings are not in this game folder. Mod Organizer 2 keeps them in "
+                "its own folder: drop mods\\Holvane\\SFSE\\Plugins\\Holvane.ini onto "
+                "HolvaneCheck.exe.";
+        }
         return true;
     }
-    *hint = std::string(kProgram) +
-            ": no settings file to check. It looked for Data\\SFSE\\Plugins\\Holvane.ini in\n" +
+    *hint = "no settings file to check. It looked for Data\\SFSE\\Plugins\\Holvane.ini in\n" +
             Lines(places) +
-            "and none of these is the game folder (the one holding Starfield.exe).\n"
+            (places.size() == 1 ? "and it is not the game folder"
+                                : "and none of these is the game folder") +
+            " (the one holding Starfield.exe).\n"
             "Put HolvaneCheck.exe and its HolvaneCheck folder into the game folder and "
-            "double-click it there, or drop your Holvane.ini onto HolvaneCheck.exe.\n";
+            "double-click it there, or drop your Holvane.ini onto HolvaneCheck.exe.";
     return false;
+}
+
+// Why there is no folder for temporary files, naming the one Windows gives and where from.
+std::string NoTemporaryFolder(const std::error_code& error) {
+    std::wstring path(MAX_PATH + 1, L'\0');
+    path.resize(GetTempPathW(static_cast<DWORD>(path.size()), path.data()));
+    std::string from = "neither %TMP% nor %TEMP% is set";
+    for (const wchar_t* const name : {L"TMP", L"TEMP"}) {
+        if (GetEnvironmentVariableW(name, nullptr, 0) != 0) {
+            from = "as %" + Utf8Text(fs::path(name)) + "% names it";
+            break;
+        }
+    }
+    return "there is no folder for temporary files, which the check needs: " +
+           (path.empty() ? std::string("Windows names none") : Utf8Text(fs::path(path))) + " (" +
+           from + "): " + error.message() + ". Set %TEMP% and %TMP% to a folder that exists.";
 }
 
 // The lines below the header about the plugin that judges: the carried copy, and what is
@@ -173,7 +211,7 @@ std::string PluginNote(const checker::CarriedCopy& copy, const checker::Installe
 
 std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy,
                        const checker::Installed& installed) {
-    return runner::JsonLine()
+    return sim::host::JsonLine()
                .Add("type", "plugin")
                .Add("path", Utf8Text(carried))
                .Add("version", copy.Version())
@@ -183,33 +221,31 @@ std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy
 }
 
 // One check in a scratch folder of its own, removed once the plugin is let go.
-Result RunCheck(runner::CheckOptions options, const fs::path& carried,
+Result RunCheck(check::CheckOptions options, const fs::path& carried,
                 const checker::Installed& installed) {
     Result result;
+    result.json = options.json;
     std::error_code error;
     const fs::path temp = fs::temp_directory_path(error);
     if (error) {
-        result.err = std::string(kProgram) +
-                     ": there is no folder for temporary files (%TEMP%), which the check needs: " +
-                     error.message() + "\n";
+        result.Fail(NoTemporaryFolder(error));
         return result;
     }
     checker::RemoveStaleScratchFolders(temp);
     checker::ScratchFolder scratch;
     if (const std::string problem = scratch.Make(temp); !problem.empty()) {
-        result.err = std::string(kProgram) + ": " + problem + "\n";
+        result.Fail(problem);
         return result;
     }
     checker::CarriedCopy copy;
     if (const std::string problem = copy.Make(carried, scratch.Path()); !problem.empty()) {
-        result.err = std::string(kProgram) + ": " + problem + "\n";
+        result.Fail(problem);
         return result;
     }
     std::FILE* const out = _wfopen((scratch.Path() / "report.txt").c_str(), L"wb");
     std::FILE* const err = _wfopen((scratch.Path() / "errors.txt").c_str(), L"wb");
     if (out == nullptr || err == nullptr) {
-        result.err = std::string(kProgram) + ": cannot write into its scratch folder\n  " +
-                     Utf8Text(scratch.Path()) + "\n";
+        result.Fail("cannot write into its scratch folder\n  " + Utf8Text(scratch.Path()));
         if (out != nullptr) {
             std::fclose(out);
         }
@@ -220,7 +256,7 @@ Result RunCheck(runner::CheckOptions options, const fs::path& carried,
     options.pluginShown = Utf8Text(carried);
     options.pluginNote = PluginNote(copy, installed);
     options.scratchFolder = Utf8Text(scratch.Path() / "game");
-    result.status = runner::CheckSettings(options, out, err);
+    result.status = check::CheckSettings(options, out, err);
     std::fclose(out);
     std::fclose(err);
     // The plugin's log file stays open in the C runtime it shares with this program until the
@@ -229,18 +265,19 @@ Result RunCheck(runner::CheckOptions options, const fs::path& carried,
     copy.Release();
     result.out = sim::platform::ReadWholeFile(scratch.Path() / "report.txt").value_or("");
     result.err = sim::platform::ReadWholeFile(scratch.Path() / "errors.txt").value_or("");
-    if (const std::string problem = scratch.Remove(); !problem.empty()) {
-        result.err += std::string(kProgram) + ": " + problem + "\n";
-    }
     if (options.json) {
         result.out = PluginJson(carried, copy, installed) + result.out;
+    }
+    if (const std::string problem = scratch.Remove(); !problem.empty()) {
+        result.Fail(problem);
+        result.status = 2;
     }
     return result;
 }
 
 Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo& console) {
     Result result;
-    bool json = false;
+    result.json = WantsJson(arguments);
     std::vector<std::string> files;
     for (const std::string& argument : arguments) {
         if (argument == "--help" || argument == "-h" || argument == "/?") {
@@ -248,18 +285,23 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
             result.out = kPlayerText;
             return result;
         }
-        if (argument == "--json") {
-            json = true;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            result.err = std::string(kProgram) + ": unknown option " + argument + "\n" + kUsage;
+        if (argument.size() > 1 && argument[0] == '-' && argument != "--json") {
+            result.Fail("unknown option " + argument +
+                        (result.json ? "" : "\n" + std::string(kUsage)));
             return result;
-        } else {
+        }
+        if (argument != "--json") {
             files.push_back(argument);
         }
     }
     if (files.size() > 1) {
-        result.err = std::string(kProgram) + ": it checks one settings file at a time, not " +
-                     std::to_string(files.size()) + "\n" + kUsage;
+        // Files dropped onto it come as a window of its own; a console user typed them.
+        result.Fail(console.ownWindow
+                        ? "drop one Holvane.ini at a time onto HolvaneCheck.exe, not " +
+                              std::to_string(files.size()) + " files"
+                        : "it checks one settings file at a time, not " +
+                              std::to_string(files.size()) +
+                              (result.json ? "" : "\n" + std::string(kUsage)));
         return result;
     }
 
@@ -267,19 +309,26 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
     fs::path gameFolder;
     std::string hint;
     if (!FindTarget(files, &settingsFile, &gameFolder, &hint)) {
-        result.err = hint;
+        result.Fail(hint);
         return result;
     }
-    runner::CheckOptions options;
+    const checker::Installed installed =
+        checker::FindInstalled(settingsFile, gameFolder, checker::ReleaseSha256());
+    check::CheckOptions options;
     options.iniFile = Utf8Text(settingsFile);
-    options.json = json;
+    options.json = result.json;
     options.program = kProgram;
     options.width = console.width;
-    result = RunCheck(options, ProgramFolder() / "HolvaneCheck" / "Holvane.dll",
-                      checker::FindInstalled(settingsFile, gameFolder, checker::ReleaseSha256()));
+    options.noEffect = checker::NoEffect(installed, settingsFile);
+    const bool json = result.json;
+    result = RunCheck(options, ProgramFolder() / "HolvaneCheck" / "Holvane.dll", installed);
     result.json = json;
     if (result.status == 2 && !hint.empty()) {
-        result.err += hint;
+        if (json) {
+            result.Fail(hint);
+        } else {
+            result.err += hint + "\n";
+        }
     }
     return result;
 }
@@ -293,23 +342,22 @@ int wmain(int count, wchar_t** arguments) {
     const checker::ConsoleInfo console = checker::InspectConsole();
     Result result;
     try {
+        const std::vector<std::string> given = Arguments(count, arguments);
+        result.json = WantsJson(given);
         if (search.safe) {
-            result = Run(Arguments(count, arguments), console);
+            result = Run(given, console);
         } else {
-            result.err = std::string(kProgram) +
-                         ": Windows cannot be told to load its own libraries from System32 only "
-                         "(" +
-                         checker::WindowsError(search.error) +
-                         "), so the check does not run. It needs Windows 8 or later, or "
-                         "Windows 7 with its updates.\n";
+            result.Fail("Windows cannot be told to load its own libraries from System32 only (" +
+                        checker::WindowsError(search.error) +
+                        "), so the check does not run. It needs Windows 8 or later, or Windows 7 "
+                        "with its updates.");
         }
         if (!result.json) {
             result.out = checker::Wrapped(result.out, console.width);
         }
         result.err = checker::Wrapped(result.err, console.width);
     } catch (const std::exception& failure) {
-        result.status = 2;
-        result.err += std::string(kProgram) + ": the check failed: " + failure.what() + "\n";
+        result.Fail(std::string("the check failed: ") + failure.what());
     }
     checker::WriteOut(result.out);
     checker::WriteErr(result.err);

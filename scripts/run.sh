@@ -9,8 +9,11 @@ set -euo pipefail
 caller=$PWD
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
+# holvane-run's advice names the command as the reader typed it.
+export HOLVANE_RUN_COMMAND=scripts/run.sh
 if [[ ${1:-} == --windows ]]; then
   shift
+  HOLVANE_RUN_COMMAND="scripts/run.sh --windows"
   scripts/setup.sh test
   scripts/build.sh run-windows "Holvane.dll and holvane-run.exe" holvane-run
   cd "$caller"  # file names on the command line are the caller's

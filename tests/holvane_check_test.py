@@ -69,6 +69,12 @@ MISTAKES = [
     ("logging yes", "bLogging=yes", 0, "0 (logging off)", "only the text 1"),
     ("third person left out", None, 3, "2 seconds", "no fThirdPersonMeleeGunLowerTime"),
     ("section misspelt", "[Setings]", 0, "0 (logging off)", "no [Settings] section"),
+    # Pasted from a web page, saved by Notepad as UTF-8: named as the player typed it.
+    ("a no-break space before the equals", "fFirstPersonMeleeGunLowerTime\u00a0= 2.5", 2,
+     "2 seconds", "(fFirstPersonMeleeGunLowerTime<U+00A0>= 2.5) is meant for "
+     "fFirstPersonMeleeGunLowerTime, but its key holds a no-break space (U+00A0) at character 30"),
+    ("curly quotes around a value", "fNonMeleeGunLowerTime=\u201c0.75\u201d", 1, "0.5 seconds",
+     "\u201c (left double quotation mark, U+201C) at character 1 is not allowed"),
 ]
 
 # An installed Holvane.dll of each kind: its name, where it is installed (the game folder's
@@ -304,6 +310,13 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             if where == "game folder":
                 (folder.parents[2] / "Starfield.exe").write_bytes(b"MZ")
 
+        for name, ini in [("settings without the plugin", "Holvane.ini"),
+                          ("settings misnamed", "Holvane.ini.txt")]:
+            plugins = cls.games / name / "Data" / "SFSE" / "Plugins"
+            plugins.mkdir(parents=True)
+            (plugins / ini).write_bytes(good_file().encode())
+            (cls.games / name / "Starfield.exe").write_bytes(b"MZ")
+
         changed = bytearray(genuine)
         changed[len(changed) // 2] ^= 0x01
         kinds["changed"] = bytes(changed)
@@ -481,8 +494,9 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                                      env={"LC_ALL": "C.UTF-8"})
                 self.assertEqual(run.status, 1, run)
                 entry = run.entry("fNonMeleeGunLowerTime")
-                self.assertIn('found: "0.75\\xE9"', entry, run)
-                self.assertIn("the byte 0xE9 (not plain ASCII) at character 5", normalized(entry),
+                # In a UTF-8 code page the reader would answer two bytes, shown as such.
+                self.assertIn('found: "0.75\u00e9"', entry, run)
+                self.assertIn("the character \u00e9 (U+00E9) at character 5", normalized(entry),
                               run)
 
     def test_each_kind_of_mistake_is_explained(self):
@@ -516,14 +530,27 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             # Double-clicked in the game folder, or the file dropped onto it.
             args, cwd = ([], self.games / name) if where == "game folder" else (
                 [windows(folder / "Holvane.ini")], self.root)
+            # A file the game runs no Holvane from: the settings take no effect, and the last
+            # line says so.
+            runs_none = advice is not None and "runs no Holvane" in advice
             with self.subTest(name):
                 run = self.run_check(*args, cwd=cwd)
-                self.assertEqual(run.status, 0, run)
+                self.assertEqual(run.status, 1 if runs_none else 0, run)
                 self.assert_judged_by(run, self.unpacked)
                 self.assertIn("Every entry is used as written.", run.out)
                 self.assert_installed(run, WHERE[where], dll, about, *[advice] if advice else [])
                 if advice is None:
                     self.assertNotIn("Reinstall", run.out)
+                text = normalized(run.out)
+                if runs_none:
+                    verdict = text.rindex("Every entry is used as written.")
+                    self.assertRegex(text[verdict:], r"^Every entry is used as written\. These "
+                                     r"settings take no effect: the game runs no Holvane from the "
+                                     r"(game folder|folder of this file), whose Holvane\.dll it "
+                                     r"cannot load\. Reinstall Holvane-2\.5\.zip\.$", run)
+                else:
+                    self.assertTrue(text.endswith("Changes take effect at the next save load."),
+                                    run)
 
                 lines = [json.loads(line) for line in self.run_check(*args, "--json",
                                                                      cwd=cwd).out.splitlines()]
@@ -539,6 +566,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                     self.assertIsNone(installed["advice"])
                 else:
                     self.assertIn(advice, installed["advice"])
+                self.assertEqual(lines[-1]["ok"], not runs_none)
+                self.assertEqual(lines[-1]["noEffect"] is not None, runs_none)
 
     def test_a_file_dropped_onto_it_in_the_game_folder(self):
         # Both places are named: the game folder's this release's build, the other one beside the
@@ -614,8 +643,23 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 
     # ---- When there is nothing to check ---------------------------------------------------
 
+    def test_no_holvane_where_the_game_reads_the_file(self):
+        # The game folder's settings, and no Holvane.dll beside them: nothing of this is used.
+        game = self.games / "settings without the plugin"
+        for cwd, args in [(game, []), (self.root, [windows(game / "Data/SFSE/Plugins/Holvane.ini")])]:
+            with self.subTest(args=args):
+                run = self.run_check(*args, cwd=cwd)
+                self.assertEqual(run.status, 1, run)
+                self.assertIn("Every entry is used as written.", run.out)
+                self.assertTrue(normalized(run.out).endswith(
+                    "These settings take no effect: no Holvane.dll is installed beside this "
+                    "file, so the game runs no Holvane from this folder. Install "
+                    "Holvane-2.5.zip."), run)
+
     def test_what_it_says_when_it_cannot_check(self):
         missing = self.drops / "good" / "Holvane.ini.txt"
+        misnamed = self.games / "settings misnamed"
+        no_temp = self.root / "Users" / "Nobody" / "Temp"
         cases = [
             ("a dropped file that is not there", [windows(missing)], self.root,
              [f"HolvaneCheck: cannot read {windows(missing)}: there is no such file"]),
@@ -629,14 +673,40 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
              ["HolvaneCheck: unknown option --jsno", "usage: HolvaneCheck.exe [FILE] [--json]"]),
             ("two files", ["a.ini", "b.ini"], self.root,
              ["it checks one settings file at a time, not 2"]),
+            ("started in its own folder, outside a game folder", [], self.unpacked,
+             ["It looked for Data\\SFSE\\Plugins\\Holvane.ini in", windows(self.unpacked),
+              "and it is not the game folder"]),
+            # Rename it: no word of Mod Organizer 2, which keeps its own copy elsewhere.
+            ("a Holvane.ini.txt in the game folder", [], misnamed,
+             ["there is no such file; but Holvane.ini.txt is there", "rename it to Holvane.ini"]),
+            ("a device", ["NUL"], self.root, ["it is the name of a Windows device, not a file"]),
+            ("no folder for temporary files", [windows(self.mo2 / "Holvane.ini")], self.root,
+             [f"there is no folder for temporary files, which the check needs: {windows(no_temp)}",
+              "(as %TMP% names it)"]),
         ]
         for name, args, cwd, messages in cases:
+            temp = no_temp if name == "no folder for temporary files" else None
             with self.subTest(name):
-                run = self.run_check(*args, cwd=cwd)
+                run = self.run_check(*args, cwd=cwd, temp=temp)
                 self.assertEqual(run.status, 2, run)
                 self.assertEqual(run.out, "")
                 for message in messages:
                     self.assertIn(normalized(message), normalized(run.err), run)
+                if name.startswith("a Holvane.ini.txt"):
+                    self.assertNotIn("Mod Organizer", run.err)
+            # With --json, the same as a JSON line on standard output, and nothing else.
+            with self.subTest(name, json=True):
+                run = self.run_check(*args, "--json", cwd=cwd, temp=temp)
+                self.assertEqual(run.status, 2, run)
+                self.assertEqual(run.err, "", run)
+                lines = [json.loads(line) for line in run.out.splitlines()]
+                errors = [line for line in lines if line["type"] == "error"]
+                self.assertTrue(errors, run)
+                said = normalized(" ".join(e["message"] for e in errors))
+                for message in messages:
+                    if "usage:" not in message:
+                        self.assertIn(normalized(message.removeprefix("HolvaneCheck: ")), said,
+                                      run)
 
     # ---- The window -----------------------------------------------------------------------
 
@@ -653,6 +723,50 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             text = out.read().decode()
         self.assertEqual(status, 0, text)
         self.assertNotIn("Press Enter", text)
+
+    def run_in_a_console_of_its_own(self, *args):
+        """Runs it on a terminal, which Wine makes a console only it is attached to, as Windows does
+        for a double-click or a file dropped onto it; presses Enter once it asks. Its exit status
+        and the text it showed, escape sequences and line ends gone."""
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), *args])
+        try:
+            seen = b""
+            deadline = time.monotonic() + 60
+            while b"Press Enter to close this window." not in seen:
+                self.assertLess(time.monotonic(), deadline, seen)
+                if select.select([terminal], [], [], 0.5)[0]:
+                    seen += os.read(terminal, 65536)
+            # Keys pressed before its wait begins do not count: Enter again until it ends.
+            deadline = time.monotonic() + 30
+            ended = (0, 0)
+            while ended == (0, 0):
+                self.assertLess(time.monotonic(), deadline, "Enter did not end it")
+                os.write(terminal, b"\r")
+                if select.select([terminal], [], [], 0.5)[0]:
+                    try:
+                        os.read(terminal, 65536)
+                    except OSError:
+                        pass
+                ended = os.waitpid(pid, os.WNOHANG)
+            pid = 0
+        finally:
+            if pid != 0:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            os.close(terminal)
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
+        return os.waitstatus_to_exitcode(ended[1]), normalized(text)
+
+    def test_two_files_dropped_onto_it(self):
+        # Explorer starts it with both paths; a player reads no console usage.
+        status, text = self.run_in_a_console_of_its_own(windows(self.mo2 / "Holvane.ini"),
+                                                        windows(self.vortex / "Holvane.ini"))
+        self.assertEqual(status, 2, text)
+        self.assertIn("HolvaneCheck: drop one Holvane.ini at a time onto HolvaneCheck.exe, not 2 "
+                      "files", text)
+        self.assertNotIn("usage:", text)
 
     def test_a_console_of_its_own_waits_for_enter(self):
         # Wine gives a program on a terminal a console that only it is attached to, as Windows

@@ -117,7 +117,7 @@ TEST(RunnerTool, JsonLinesGiveEveryStepWithThePluginsLines) {
     EXPECT_EQ(log.string().rfind(scratch.string(), 0), 0u) << log;
     EXPECT_THAT(test::SplitLines(test::ReadFile(log)),
                 testing::Contains(HasSubstr("fThirdPersonMeleeGunLowerTime = 4.500000")));
-    runner::RemoveScratchFolder(scratch);  // on Windows at the end, once the log is closed
+    sim::host::RemoveScratchFolder(scratch);  // on Windows at the end, once the log is closed
 }
 
 TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
@@ -133,7 +133,7 @@ TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
     std::vector<std::string> rows;
     std::vector<std::string> logLines;
     std::vector<std::string> failures;
-    for (const std::string& line : runner::SplitLines(run.out)) {
+    for (const std::string& line : sim::host::SplitLines(run.out)) {
         if (line.starts_with("           | ")) {
             logLines.push_back(line.substr(13));
         } else if (line.starts_with("           ! ")) {
@@ -193,7 +193,7 @@ TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::string scratch;
     std::string log;
-    for (const std::string& line : runner::SplitLines(run.out)) {
+    for (const std::string& line : sim::host::SplitLines(run.out)) {
         if (line.starts_with("scratch:     ")) {
             scratch = line.substr(13, line.find(" (kept: ") - 13);
         } else if (line.starts_with("log file: ")) {
@@ -208,7 +208,7 @@ TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
     EXPECT_EQ(log.rfind(sim::platform::Utf8Text(folder / "Documents"), 0), 0u) << log;
     EXPECT_THAT(test::ReadFile(sim::platform::Utf8Path(log)),
                 HasSubstr("fThirdPersonMeleeGunLowerTime = 3.000000"));
-    runner::RemoveScratchFolder(folder);
+    sim::host::RemoveScratchFolder(folder);
 }
 
 // The help's scenario format lists every step, and its example is a session that holds.
@@ -221,7 +221,7 @@ TEST(RunnerTool, HelpShowsEveryStepAndAnExampleThatPlays) {
             std::string("\n    ") + verb.name + (verb.words[0] != '\0' ? " " : "") + verb.words;
         EXPECT_THAT(help.out, HasSubstr(usage));
     }
-    for (const std::string& line : runner::SplitLines(runner::kExampleScenario)) {
+    for (const std::string& line : sim::host::SplitLines(runner::kExampleScenario)) {
         EXPECT_THAT(help.out, HasSubstr("\n    " + line + "\n"));
     }
 
@@ -330,6 +330,12 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
         {{"check", "--plugin", refused, ini}, "the script extender refused the plugin: " + refused},
         // The path as it was given, in UTF-8, not escaped byte by byte.
         {{nonAscii}, "cannot read the scenario file " + nonAscii + ": there is no such file"},
+    // A device, which would give bytes without end or never answer.
+#if defined(_WIN32)
+        {{"NUL"}, "cannot read the scenario file NUL: it is the name of a Windows device"},
+#else
+        {{"/dev/zero"}, "cannot read the scenario file /dev/zero: it is a device, not a file"},
+#endif
     };
     for (const BadCommand& c : cases) {
         const test::ToolRun run = test::RunTool(c.args, session.Documents());
@@ -337,6 +343,21 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
         EXPECT_THAT(run.err, HasSubstr(c.message));
         EXPECT_EQ(run.out, "") << c.message;
     }
+}
+
+// scripts/run.sh says how it was called, and the advice repeats it.
+TEST(RunnerTool, AdviceNamesTheCommandAsTheReaderTypedIt) {
+    test::Session session;  // its game folder is the current folder, without a settings file
+#if defined(_WIN32)
+    _putenv_s("HOLVANE_RUN_COMMAND", "scripts/run.sh --windows");
+#else
+    setenv("HOLVANE_RUN_COMMAND", "scripts/run.sh --windows", 1);
+#endif
+    const test::ToolRun check = test::RunTool({"check"}, session.Documents());
+    EXPECT_EQ(check.status, 2);
+    EXPECT_THAT(check.err, HasSubstr("name the file: scripts/run.sh --windows check FILE"));
+    const test::ToolRun bad = test::RunTool({"--bogus"}, session.Documents());
+    EXPECT_THAT(bad.err, HasSubstr("\nscripts/run.sh --windows --help tells more"));
 }
 
 TEST(RunnerTool, APluginTheScriptExtenderRefusesStopsTheSession) {
@@ -410,8 +431,8 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
         test::fs::exists(firstScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
     EXPECT_FALSE(
         test::fs::exists(secondScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
-    runner::RemoveScratchFolder(firstScratch);
-    runner::RemoveScratchFolder(secondScratch);
+    sim::host::RemoveScratchFolder(firstScratch);
+    sim::host::RemoveScratchFolder(secondScratch);
 
     // Not kept: gone at the end. (On Windows at the process's end: runner_runs_test.sh.)
     const test::ToolRun third = test::RunTool({"--json", writes.string()}, session.Documents());
@@ -421,6 +442,16 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
 #if !defined(_WIN32)
     EXPECT_FALSE(test::fs::exists(thirdScratch));
 #endif
+
+    // A run whose plugin wrote its log, not kept: the log went with the folder, and no line names
+    // it.
+    const test::fs::path loads = session.Documents() / "loads.scenario";
+    test::WriteFile(loads, "load\npost-load\n");
+    const test::ToolRun fourth = test::RunTool({"--json", loads.string()}, session.Documents());
+    ASSERT_EQ(fourth.status, 0) << fourth.out << fourth.err;
+    const test::JsonObject end = test::JsonLines(fourth.out).back();
+    EXPECT_TRUE(end.at("loaded").boolean);
+    EXPECT_EQ(end.at("logFile").kind, test::JsonValue::kNull) << end.at("logFile").text;
 }
 
 const char kMySettings[] = "; my own times\n[Settings]\nfNonMeleeGunLowerTime = 1.25\n";
@@ -586,7 +617,7 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
     const test::fs::path log = sim::platform::Utf8Path(lines.back().at("logFile").text);
     EXPECT_THAT(test::ReadFile(log),
                 HasSubstr("[SFSEPlugin_Load] Holvane - SFSE Plugin by Dorvesk"));
-    runner::RemoveScratchFolder(scratch);
+    sim::host::RemoveScratchFolder(scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 
 #include "Session.h"
 #include "ToolRun.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -42,11 +47,18 @@ const Entry kGoodEntries[] = {
     {"4", 4.0f, true},
 };
 
+// A line the plugin reads nothing from, that no entry speaks of: its number and part of why.
+struct Other {
+    int line;
+    std::string why;
+};
+
 struct CheckCase {
     const char* name;
     int key;           // the key whose line changes: an index into kKeys, or -1 for none
-    std::string line;  // its new line; empty: the line is left out
+    std::string line;  // its new line (or lines); empty: the line is left out
     Entry entry;       // what the check says about it
+    std::vector<Other> others = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
@@ -157,10 +169,114 @@ const std::vector<CheckCase>& Cases() {
          {"1e3", 0.5f, false,
           "\"e\" at character 2 is not allowed: a time holds only the digits 0-9 and a dot; write "
           "the number out, without an exponent"}},
+        {"ExponentInCapitals",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=1E3",
+         {"1E3", 0.5f, false,
+          "\"E\" at character 2 is not allowed: a time holds only the digits 0-9 and a dot; write "
+          "the number out, without an exponent"}},
+        // As a web page gives it: a no-break space, in UTF-8, as Notepad saves by default.
         {"ByteOutsideAscii",
          kNonMelee,
          "fNonMeleeGunLowerTime=0.75\xC2\xA0",
-         {"0.75\xC2\xA0", 0.5f, false, "the byte 0xC2 (not plain ASCII) at character 5"}},
+         {"0.75\xC2\xA0", 0.5f, false,
+          "a no-break space (U+00A0) at character 5 is not allowed: a time holds only the digits "
+          "0-9 and a dot; it looks like a blank, and a time holds none: delete it"}},
+        // Characters a player cannot see or tell apart, one of each kind, in a value...
+        {"CurlyQuotesInAValue",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=\u201C0.75\u201D",
+         {"\u201C0.75\u201D", 0.5f, false,
+          "\u201C (left double quotation mark, U+201C) at character 1 is not allowed: a time holds "
+          "only the digits 0-9 and a dot; type plain quotes (\") around the whole value instead, "
+          "or none"}},
+        {"DashForAMinus",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=\u22121",
+         {"\u22121", 0.5f, false,
+          "\u2212 (minus sign, U+2212) at character 1 is not allowed: a time holds only the "
+          "digits 0-9 and a dot; a time takes no sign"}},
+        {"FullWidthDigit",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=\uFF10.75",
+         {"\uFF10.75", 0.5f, false,
+          "\uFF10 (fullwidth digit zero, U+FF10) at character 1 is not allowed: a time holds "
+          "only the digits 0-9 and a dot; type the plain 0 instead"}},
+        {"LoggingWithAZeroWidthSpace",
+         kLogging,
+         "bLogging=1\u200B",
+         {"1\u200B", 0.0f, false,
+          "only the text 1, exactly, turns logging on; anything else turns it off; the entry "
+          "holds a zero width space (U+200B) at character 2: type the value anew"}},
+        // ... and in a key, which then is no key of the plugin's.
+        {"NoBreakSpaceBeforeTheEquals",
+         kFirstPerson,
+         "fFirstPersonMeleeGunLowerTime\u00A0= 2.5",
+         {"", 2.0f, false,
+          "line 4 (fFirstPersonMeleeGunLowerTime<U+00A0>= 2.5) is meant for "
+          "fFirstPersonMeleeGunLowerTime, but its key holds a no-break space (U+00A0) at "
+          "character 30: type an ordinary blank instead, or none",
+          "", false}},
+        {"ZeroWidthSpaceInAKey",
+         kNonMelee,
+         "fNonMelee\u200BGunLowerTime=0.75",
+         {"", 0.5f, false, "its key holds a zero width space (U+200B) at character 10", "", false}},
+        {"ByteOrderMarkInMidLine",
+         kLogging,
+         "\uFEFFbLogging=1",
+         {"", 0.0f, false, "its key holds a byte order mark (U+FEFF) at character 1", "", false}},
+        {"SoftHyphenInAKey",
+         kThirdPerson,
+         "fThirdPerson\u00ADMeleeGunLowerTime=4",
+         {"", 2.0f, false, "its key holds a soft hyphen (U+00AD) at character 13", "", false}},
+        {"LetterOfAnotherAlphabetInAKey",
+         kNonMelee,
+         "fNonM\u0435leeGunLowerTime=0.75",
+         {"", 0.5f, false,
+          "its key holds \u0435 (cyrillic small letter ie, U+0435) at character 6: type the Latin "
+          "letter e instead",
+          "", false}},
+        // Lines the plugin reads nothing from, beside the entries.
+        {"KeyMoreThanTwoEditsAway",
+         kFirstPerson,
+         "fFirstPersonMeleeLowerTime=2.5",
+         {"", 2.0f, false,
+          "line 4 has fFirstPersonMeleeLowerTime: did you mean fFirstPersonMeleeGunLowerTime?", "",
+          false}},
+        {"KeyThePluginDoesNotRead",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=0.75\nfGunPlayerRelaxedWaitTime=3",
+         kGoodEntries[kNonMelee],
+         {{4,
+           "the plugin reads no key fGunPlayerRelaxedWaitTime; it reads only bLogging, "
+           "fNonMeleeGunLowerTime, fFirstPersonMeleeGunLowerTime and "
+           "fThirdPersonMeleeGunLowerTime"}}},
+        {"MisspeltKeyBesideTheRealOne",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=0.75\nfNonMeleGunLowerTime=1",
+         kGoodEntries[kNonMelee],
+         {{4,
+           "the plugin reads no key fNonMeleGunLowerTime: did you mean fNonMeleeGunLowerTime?"}}},
+        {"KeyNearTwoKeys",
+         kThirdPerson,
+         "fThirdPersonMeleeGunLowerTime=4\nfFirdPersonMeleeGunLowerTime=3",
+         kGoodEntries[kThirdPerson],
+         {{6, "did you mean fFirstPersonMeleeGunLowerTime or fThirdPersonMeleeGunLowerTime?"}}},
+        {"KeyWithLookAlikesBesideTheRealOne",
+         kLogging,
+         "bLogging=1\nbL\u043Egging=0",
+         kGoodEntries[kLogging],
+         {{3,
+           "it is meant for bLogging, but its key holds \u043E (cyrillic small letter o, "
+           "U+043E) at character 3"}}},
+        {"TextWithoutEquals",
+         kLogging,
+         "bLogging=1\nload a save after editing",
+         kGoodEntries[kLogging],
+         {{3, "it has no \"=\": it is no entry, and the plugin reads nothing from it"}}},
+        {"NotesAreNoMistake", kNonMelee,
+         "; quicker than the default\n# and this too\nfNonMeleeGunLowerTime=0.75",
+         kGoodEntries[kNonMelee]},
         // The plugin's fallback happens to be the number in front of the letter: still unused.
         {"RejectedEntryThatLooksLikeTheFallback",
          kNonMelee,
@@ -245,6 +361,23 @@ void ExpectEntry(const test::JsonObject& line, const char* key, const Entry& exp
     }
 }
 
+// No line of text is wider than width characters, but the paths the report keeps whole on lines
+// of their own, to be copied: those are as long as the machine's folders make them.
+void ExpectWithin(const std::string& text, std::size_t width,
+                  const std::vector<std::string>& paths) {
+    for (const std::string& line : test::SplitLines(text)) {
+        if (std::find(paths.begin(), paths.end(),
+                      line.substr(std::min<std::size_t>(2, line.size()))) != paths.end()) {
+            continue;
+        }
+        std::size_t characters = 0;
+        for (const char c : line) {
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        }
+        EXPECT_LE(characters, width) << line;
+    }
+}
+
 std::vector<std::string> Texts(const test::JsonValue& array) {
     std::vector<std::string> texts;
     for (const test::JsonValue& item : array.items) {
@@ -265,17 +398,46 @@ TEST_P(SettingsCheck, TellsWhatThePluginMakesOfEachEntry) {
         test::RunTool({"check", "--json", file.string()}, session.GameFolder() / "tool");
 
     const bool allAsWritten = c.key < 0 || c.entry.asWritten;
-    EXPECT_EQ(run.status, allAsWritten ? 0 : 1) << run.err;
+    const bool ok = allAsWritten && c.others.empty();
+    EXPECT_EQ(run.status, ok ? 0 : 1) << run.err;
     const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
-    ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+    ASSERT_EQ(lines.size(), 5u + c.others.size()) << run.out << run.err;
     for (int key = 0; key < 4; ++key) {
         ExpectEntry(lines[key], kKeys[key], key == c.key ? c.entry : kGoodEntries[key]);
     }
-    EXPECT_EQ(lines[4].at("type").text, "summary");
-    EXPECT_EQ(lines[4].at("notAsWritten").number, allAsWritten ? 0 : 1);
-    EXPECT_EQ(lines[4].at("ok").boolean, allAsWritten);
-    EXPECT_THAT(Texts(lines[4].at("notes")), testing::IsEmpty());
+    // Every other line is accounted for: each one the plugin reads nothing from is named.
+    for (std::size_t i = 0; i < c.others.size(); ++i) {
+        const test::JsonObject& other = lines[4 + i];
+        EXPECT_EQ(other.at("type").text, "line");
+        EXPECT_EQ(other.at("line").number, c.others[i].line);
+        EXPECT_THAT(other.at("why").text, HasSubstr(c.others[i].why));
+    }
+    const test::JsonObject& summary = lines.back();
+    EXPECT_EQ(summary.at("type").text, "summary");
+    EXPECT_EQ(summary.at("notAsWritten").number, allAsWritten ? 0 : 1);
+    EXPECT_EQ(summary.at("otherLines").number, static_cast<double>(c.others.size()));
+    EXPECT_EQ(summary.at("ok").boolean, ok);
+    EXPECT_THAT(Texts(summary.at("notes")), testing::IsEmpty());
     EXPECT_EQ(test::ReadFile(file), FileOf(c)) << "the player's file was changed";
+}
+
+// The text a person reads: the verdict, and no line wider than the width, counted in characters.
+TEST_P(SettingsCheck, SaysItInTextWithinTheWidth) {
+    const CheckCase& c = GetParam();
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "my settings.ini";
+    test::WriteFile(file, FileOf(c));
+
+    const test::ToolRun run =
+        test::RunTool({"check", file.string()}, session.GameFolder() / "tool");
+
+    const bool allAsWritten = c.key < 0 || c.entry.asWritten;
+    const bool ok = allAsWritten && c.others.empty();
+    EXPECT_EQ(run.status, ok ? 0 : 1) << run.err;
+    ExpectWithin(run.out, 100, {file.string(), sim::PluginBesideProgram()});
+    EXPECT_THAT(run.out, HasSubstr(ok             ? "\nEvery entry is used as written."
+                                   : allAsWritten ? "\nThe plugin reads nothing from 1 line"
+                                                  : " not used as written"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsCheck, testing::ValuesIn(Cases()),
@@ -294,16 +456,13 @@ TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
     EXPECT_EQ(run.status, 1);
     const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
     ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
-    const char* const inGeneral =
-        "the file has no [Settings] section; line N has one, but in [General] (line 1): the "
-        "plugin reads only the [Settings] section";
-    const auto at = [&](char line) {
-        std::string why = inGeneral;
-        why[why.find('N')] = line;
-        return why;
+    const auto at = [&](const char* line) {
+        return std::string("the file has no [Settings] section; ") + line +
+               " is in [General] (line 1): the plugin reads only the [Settings] section";
     };
-    ExpectEntry(lines[0], kKeys[0], {"", 0.0f, false, at('2'), "", false});
-    ExpectEntry(lines[1], kKeys[1], {"", 0.5f, false, at('3'), "", false});
+    ExpectEntry(lines[0], kKeys[0], {"", 0.0f, false, at("line 2 (bLogging=1)"), "", false});
+    ExpectEntry(lines[1], kKeys[1],
+                {"", 0.5f, false, at("line 3 (fNonMeleeGunLowerTime=0.75)"), "", false});
     ExpectEntry(lines[2], kKeys[2], {"", 2.0f, true, "", "", false});
     ExpectEntry(
         lines[3], kKeys[3],
@@ -316,6 +475,10 @@ std::string Utf16(const std::string& ascii, bool bigEndian) {
     return test::Utf16(std::u16string(ascii.begin(), ascii.end()), bigEndian);
 }
 
+const std::string kGood =
+    "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\nfFirstPersonMeleeGunLowerTime=2.5\n"
+    "fThirdPersonMeleeGunLowerTime=4\n";
+
 const std::string kGoodCrLf =
     "[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0.75\r\n"
     "fFirstPersonMeleeGunLowerTime=2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n";
@@ -324,8 +487,10 @@ struct FileCase {
     const char* name;
     std::string contents;
     int status;
-    std::vector<std::string> why;  // part of each key's reason; empty: used as written
-    std::vector<int> lines = {};   // each key's line, 0 for none; empty: not looked at
+    std::vector<std::string> why;         // part of each key's reason; empty: used as written
+    std::vector<int> lines = {};          // each key's line, 0 for none; empty: not looked at
+    std::vector<std::string> notes = {};  // part of each note
+    std::vector<std::string> found = {};  // each key's text found; empty: not looked at
 };
 
 std::ostream& operator<<(std::ostream& out, const FileCase& c) {
@@ -344,11 +509,65 @@ const std::vector<FileCase>& FileCases() {
          "[Settings]\nfNonMeleeGunLowerTime=0.75\nfThirdPersonMeleeGunLowerTime=3\n[Other]\n"
          "x=1\n[settings]\nbLogging=1\nfNonMeleeGunLowerTime=1\n",
          1,
-         {"line 7 has one, but in a second [Settings] section (line 6), which the plugin does not "
-          "read: move it into the first",
+         {"line 7 (bLogging=1) is in a second [Settings] section (line 6), which the plugin does "
+          "not read: move it into the first",
           "the plugin reads line 2; line 8 (fNonMeleeGunLowerTime=1) is ignored: it is in a "
           "second [Settings] section (line 6)",
-          "", ""}},
+          "", ""},
+         {},
+         {"[Other] (line 4) is not the plugin's: it reads only [Settings], and passes over the "
+          "line in it"}},
+        {"KeyBeforeAnySection",
+         "bLogging=1\n[Settings]\nfNonMeleeGunLowerTime=0.75\n",
+         1,
+         {"the [Settings] section (line 2) has no bLogging line; line 1 (bLogging=1) is before "
+          "any section: the plugin reads only the [Settings] section",
+          "", "", "not the default 3"}},
+        // A section of the player's own is no mistake, and said so without alarm.
+        {"SectionNotThePlugins",
+         kGood + "[My notes]\nfavourite = 2.5\nweapon = knife\n",
+         0,
+         {"", "", "", ""},
+         {},
+         {"[My notes] (line 6) is not the plugin's: it reads only [Settings], and passes over the "
+          "2 lines in it"}},
+        // Not UTF-8: said so, and its bytes shown.
+        {"AnsiCodePage",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\xA0\n"
+         "fFirstPersonMeleeGunLowerTime=2.5\nfThirdPersonMeleeGunLowerTime=4\n",
+         1,
+         {"", "the byte 0xA0 (not plain ASCII) at character 5 is not allowed", "", ""},
+         {},
+         {"this file is not UTF-8 text but ANSI"},
+         // JSON writes a byte that is not UTF-8 as the character of its value.
+         {"1", "0.75\xC2\xA0", "2.5", "4"}},
+        // Notepad's "Unicode": the reader answers the characters in the ANSI code page, and the
+        // check names them as the player typed them.
+        {"NotepadUnicodeNoBreakSpaceInAKey",
+         Utf16(u"[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0.75\r\n"
+               u"fFirstPersonMeleeGunLowerTime\u00A0= 2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n",
+               false),
+         1,
+         {"", "",
+          "its key holds a no-break space (U+00A0) at character 30: type an ordinary blank "
+          "instead, or none",
+          ""}},
+        {"NotepadUnicodeCurlyQuotes",
+         Utf16(u"[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime=\u201C0.75\u201D\r\n"
+               u"fFirstPersonMeleeGunLowerTime=2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n",
+               false),
+         1,
+         {"", "\u201C (left double quotation mark, U+201C) at character 1 is not allowed", "", ""},
+         {},
+         {},
+         {"1", "\u201C0.75\u201D", "2.5", "4"}},
+        // The reader gives full-width digits as digits: the plugin uses what they say.
+        {"NotepadUnicodeFullWidthDigits",
+         Utf16(u"[Settings]\r\nbLogging=\uFF11\r\nfNonMeleeGunLowerTime=\uFF10.75\r\n"
+               u"fFirstPersonMeleeGunLowerTime=2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n",
+               false),
+         0,
+         {"", "", "", ""}},
         {"KeysLeftOut", "[Settings]\nfThirdPersonMeleeGunLowerTime = 3\n", 0, {"", "", "", ""}},
         {"NotepadUnicode", Utf16(kGoodCrLf, false), 0, {"", "", "", ""}},
         {"NotepadUnicodeBigEndian", Utf16(kGoodCrLf, true), 0, {"", "", "", ""}},
@@ -399,14 +618,41 @@ TEST_P(SettingsCheckFiles, TellWhatThePluginMakesOfEachKey) {
             EXPECT_EQ(line.kind == test::JsonValue::kNull ? 0 : line.number, c.lines[key]);
         }
     }
-    // Nothing beside the file looks like it.
-    EXPECT_THAT(Texts(lines[4].at("notes")), testing::IsEmpty());
+    const std::vector<std::string> notes = Texts(lines[4].at("notes"));
+    ASSERT_EQ(notes.size(), c.notes.size()) << run.out;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_THAT(notes[i], HasSubstr(c.notes[i]));
+    }
+    for (std::size_t key = 0; key < c.found.size(); ++key) {
+        EXPECT_EQ(lines[key].at("found").text, c.found[key]) << kKeys[key];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsCheckFiles, testing::ValuesIn(FileCases()),
                          [](const testing::TestParamInfo<FileCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// A file of endless mistakes: each is counted, the first thousand listed.
+TEST(SettingsCheckFile, ManyLinesThePluginReadsNothingFromAreCounted) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    std::string contents = kGood;
+    for (int i = 0; i < 1200; ++i) {
+        contents += "fGunPlayerRelaxedWaitTime=3\n";
+    }
+    test::WriteFile(file, contents);
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 1);
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 4u + 1000u + 1u) << run.err;
+    EXPECT_EQ(lines[4].at("line").number, 6);
+    EXPECT_EQ(lines[1003].at("line").number, 1005);
+    EXPECT_EQ(lines.back().at("otherLines").number, 1200);
+}
 
 // Windows hides known extensions: a Holvane.ini.txt looks like Holvane.ini in Explorer.
 TEST(SettingsCheckFile, AFileWithAHiddenExtensionIsPointedOut) {
@@ -526,7 +772,10 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
     const std::string utf16 = written("utf16 without a mark.ini", noMark);
     const std::string halfPair =
         written("half a pair.ini", std::string("\xFF\xFE[\0\x3D\xD8]\0", 8));
-    const Unreadable cases[] = {
+    // Larger than any settings file: refused before it is read, whatever it holds.
+    const std::string large =
+        written("large.ini", "[Settings]\n" + std::string(1024 * 1024 - 11, '\n') + "x");
+    std::vector<Unreadable> cases = {
         {"missing file", {missing}, "cannot read " + missing + ": there is no such file"},
         {"folder", {folder}, "cannot read " + folder + ": it is a folder"},
         {"no file in the game folder", {}, "Run the check in the game folder"},
@@ -554,7 +803,27 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
          "cannot check " + halfPair +
              ": it is not a text file: it begins as UTF-16 text, but its character 2 is half of a "
              "pair whose other half is missing"},
+        {"larger than any settings file",
+         {large},
+         "cannot read " + large +
+             ": it is 1,048,577 bytes, more than the 1,048,576 bytes read here at most"},
     };
+    // What is not a file at all: read as one, a pipe would wait for a writer, a device give
+    // bytes without end or never answer.
+#if defined(_WIN32)
+    for (const char* const device : {"NUL", "CON", "COM1"}) {
+        cases.push_back({device, {device}, "it is the name of a Windows device, not a file"});
+    }
+#else
+    const std::string pipe = (session.GameFolder() / "pipe.ini").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const test::fs::path link = session.GameFolder() / "zeros.ini";
+    test::fs::create_symlink("/dev/zero", link);
+    cases.push_back({"a named pipe", {pipe}, "cannot read " + pipe + ": it is a named pipe"});
+    cases.push_back({"a link to a device",
+                     {link.string()},
+                     "cannot read " + link.string() + ": it is a device, not a file"});
+#endif
     for (const Unreadable& c : cases) {
         std::vector<std::string> args = {"check"};
         args.insert(args.end(), c.args.begin(), c.args.end());

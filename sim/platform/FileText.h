@@ -1,6 +1,7 @@
 // A whole file's bytes, for the simulated platform, holvane-run, HolvaneCheck and the tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,5 +21,17 @@ inline std::optional<std::string> ReadWholeFile(const std::filesystem::path& pat
     text << file.rdbuf();
     return std::move(text).str();
 }
+
+// A file a person names, read whole, or why not.
+struct FileBytes {
+    std::optional<std::string> bytes;
+    std::string why;  // "there is no such file", "it is a folder", "it is a device, not a file"...
+};
+
+// The bytes of a regular file of at most limit bytes, from one opening of it. Anything else is
+// refused before a byte of it is read, with why: what does not exist, a folder, a device (NUL,
+// CON, COM1, /dev/zero, also through a link), a pipe or a socket, and a file larger than limit,
+// so that nothing hangs or fills memory. path is as the system takes it.
+FileBytes ReadRegularFile(const std::filesystem::path& path, std::uintmax_t limit);
 
 }  // namespace sim::platform

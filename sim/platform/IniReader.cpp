@@ -717,8 +717,7 @@ std::vector<Line> SplitLines(std::u16string_view text) {
         }
         text.remove_prefix(next);
         if (line.text.empty()) {
-            lines.push_back(line);
-            continue;
+            continue;  // a blank line counts, but holds nothing to keep
         }
         // Without a closing bracket the line is an ordinary key line.
         const std::size_t close = line.text.rfind(']');
@@ -813,6 +812,10 @@ std::vector<ProfileLine> ProfileLines(std::string_view contents) {
                          Utf16ToUtf8(line.value), Utf16ToUtf8(line.text)});
     }
     return lines;
+}
+
+std::string ProfileAnsiText(std::string_view utf8) {
+    return ToAnsi(FromUtf8(utf8));
 }
 
 }  // namespace sim::platform

@@ -39,7 +39,7 @@ ProfileEncoding DetectProfileEncoding(std::string_view contents);
 // One line of a file as the reader sees it, for telling a person about the file. Texts are UTF-8.
 struct ProfileLine {
     enum class Kind {
-        kBlank,    // nothing but blanks
+        kBlank,    // nothing but blanks (not among ProfileLines)
         kSection,  // [name]
         kKey,      // name=value, or a name alone (no "=")
     };
@@ -50,7 +50,12 @@ struct ProfileLine {
     std::string value;  // after "=", blanks dropped, quotes kept
     std::string text;   // the whole line, blanks at its ends dropped
 };
-// Every line up to the file's end as the reader finds it (its first zero character).
+// Every line but the blank ones up to the file's end as the reader finds it (its first zero
+// character).
 std::vector<ProfileLine> ProfileLines(std::string_view contents);
+
+// UTF-8 text as the reader answers it: in code page 1252, other characters by their best fit or
+// "?". For a file read as ANSI text, this gives its bytes back.
+std::string ProfileAnsiText(std::string_view utf8);
 
 }  // namespace sim::platform

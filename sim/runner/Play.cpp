@@ -14,6 +14,9 @@
 
 namespace runner {
 
+// The folders a run plays in, and what it shows.
+using namespace sim::host;
+
 namespace {
 
 // What the runner has set in the game, to tell which time applies. The view is the game's.
@@ -233,22 +236,21 @@ void PrintJsonStep(std::FILE* out, const StepReport& report) {
     std::fputs(line.Text().c_str(), out);
 }
 
+// No scenario comes near this; a larger one is a file of another kind, or endless.
+constexpr std::uintmax_t kLargestScenario = 1024 * 1024;
+
 bool ReadScenario(const PlayOptions& options, std::string* text, const Errors& errors) {
     if (options.scenarioFile.empty()) {
         *text = std::string(kDefaultScenario);
         return true;
     }
-    const fs::path path = Utf8Path(options.scenarioFile);
-    std::optional<std::string> contents = sim::platform::ReadWholeFile(path);
-    std::error_code error;
-    if (!contents || fs::is_directory(path, error)) {
-        errors.Say("cannot read the scenario file " + options.scenarioFile + ": " +
-                   (fs::is_directory(path, error) ? "it is a folder"
-                    : fs::exists(path, error)     ? "it is not a readable file"
-                                                  : "there is no such file"));
+    sim::platform::FileBytes file =
+        sim::platform::ReadRegularFile(Utf8Path(options.scenarioFile), kLargestScenario);
+    if (!file.bytes) {
+        errors.Say("cannot read the scenario file " + options.scenarioFile + ": " + file.why);
         return false;
     }
-    *text = std::move(*contents);
+    *text = std::move(*file.bytes);
     return true;
 }
 

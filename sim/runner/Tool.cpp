@@ -1,6 +1,7 @@
 #include "Tool.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Check.h"
 #include "GameFolder.h"
@@ -11,6 +12,9 @@
 #include "ScriptExtender.h"
 
 namespace runner {
+
+// The folders a run plays in, and what it shows.
+using namespace sim::host;
 
 const std::string_view kExampleScenario = R"(# A melee weapon in both views, and a gun.
 ini
@@ -49,6 +53,12 @@ struct CommandLine {
     std::string file;
 };
 
+// The command as the reader typed it, for advice: scripts/run.sh names itself so.
+std::string Command() {
+    const char* const command = std::getenv("HOLVANE_RUN_COMMAND");
+    return command != nullptr && *command != '\0' ? command : "holvane-run";
+}
+
 // Options of a session only, and what to tell someone who gives one to check.
 std::string SessionOnly(const std::string& option) {
     if (option == "--game-folder") {
@@ -77,9 +87,8 @@ bool Read(const std::vector<std::string>& args, CommandLine* line, std::string* 
             return false;
         }
         if (argument == "check" && !line->check) {
-            *error =
-                "check comes first, before its options: holvane-run check [--plugin PATH] "
-                "[--json] [INI] (a scenario file named check: ./check)";
+            *error = "check comes first, before its options: " + Command() +
+                     " check [--plugin PATH] [--json] [INI] (a scenario file named check: ./check)";
             return false;
         }
         if (takesValue && (i + 1 == args.size() || args[i + 1].empty())) {
@@ -132,7 +141,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
         Errors{out, err, json}.Say(error);
         if (!json) {
-            std::fprintf(err, "%sholvane-run --help tells more\n", kUsage);
+            std::fprintf(err, "%s%s --help tells more\n", kUsage, Command().c_str());
         }
         return 2;
     }
@@ -147,7 +156,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string plugin =
         Absolute(line.plugin.empty() ? sim::PluginBesideProgram() : line.plugin);
     if (line.check) {
-        return CheckSettings({plugin, line.file, line.json}, out, err);
+        check::CheckOptions options{plugin, line.file, line.json};
+        options.usage = Command() + " check";
+        return check::CheckSettings(options, out, err);
     }
     PlayOptions options;
     options.pluginPath = plugin;
@@ -204,17 +215,23 @@ std::string HelpText() {
         "  log says so. The plugin itself reads the file, in a scratch game folder, at one save\n"
         "  load. INI defaults to .\\Data\\SFSE\\Plugins\\Holvane.ini of the current folder: run\n"
         "  the check in the game folder.\n"
-        "  It also names a line the plugin passes over (a misspelt key or section, a line\n"
-        "  without \"=\", a key written twice or in a second [Settings] section) and a\n"
-        "  Holvane.ini.txt beside the file, which Windows shows as Holvane.ini.\n"
+        "  It also names every other line the plugin reads nothing from (a key it does not\n"
+        "  read, a misspelt key or section, a line without \"=\", a key written twice, in a\n"
+        "  second [Settings] section or outside it; lines that begin with ; or # are notes)\n"
+        "  and a Holvane.ini.txt beside the file, which Windows shows as Holvane.ini.\n"
+        "  Characters that cannot be seen or told apart (a no-break space, a zero-width\n"
+        "  space, curly quotes, full-width digits...) are named by code point and name.\n"
         "  --json             a JSON object a line: an \"entry\" line per key (key, inFile,\n"
-        "                     found, line, used, asWritten, why, log) and a \"summary\" line\n"
-        "                     (file, entries, notAsWritten, ok, notes); errors are \"error\"\n"
-        "                     lines (message)\n"
+        "                     found, line, used, asWritten, why, log), a \"line\" line per\n"
+        "                     other line the plugin reads nothing from (line, text, why) and\n"
+        "                     a \"summary\" line (file, entries, notAsWritten, otherLines, ok,\n"
+        "                     notes, noEffect); errors are \"error\" lines (message)\n"
         "  Exit status: 0 every entry is used as written, or left out where the plugin then\n"
-        "  uses the documented default; 1 one is not; 2 the file cannot be read, is not a text\n"
-        "  file, or the plugin cannot be run. Leaving out fThirdPersonMeleeGunLowerTime gives\n"
-        "  1, since the plugin then uses 2 seconds, not the default 3.\n"
+        "  uses the documented default, and no other line is a mistake; 1 one is; 2 the file\n"
+        "  cannot be read, is not a text file, is not a file at all (a pipe, a device) or\n"
+        "  larger than 1 MiB, or the plugin cannot be run. Leaving out\n"
+        "  fThirdPersonMeleeGunLowerTime gives 1, since the plugin then uses 2 seconds, not\n"
+        "  the default 3.\n"
         "\n"
         "Scenario files\n"
         "  One step a line, played in order: a verb and its words, separated by blanks. Blank\n"
@@ -260,7 +277,8 @@ int RunTool(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
     try {
         return Run(args, out, err);
     } catch (const std::exception& exception) {
-        std::fprintf(err, "holvane-run: %s\n", exception.what());
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        Errors{out, err, json}.Say(exception.what());
         return 2;
     }
 }

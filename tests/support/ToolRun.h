@@ -245,7 +245,7 @@ class JsonReader {
 // Every line of text as a JSON object; a line that is not one fails the test.
 inline std::vector<JsonObject> JsonLines(const std::string& text) {
     std::vector<JsonObject> objects;
-    for (const std::string& line : runner::SplitLines(text)) {
+    for (const std::string& line : sim::host::SplitLines(text)) {
         JsonObject object;
         EXPECT_TRUE(JsonReader(line).Object(&object)) << "not a JSON object: " << line;
         objects.push_back(std::move(object));

@@ -16,7 +16,7 @@
 #include <windows.h>
 #endif
 
-namespace runner {
+namespace sim::host {
 
 namespace {
 
@@ -186,4 +186,4 @@ std::string LoadPlugin(sim::ScriptExtender& sfse, const std::string& path) {
     return {};
 }
 
-}  // namespace runner
+}  // namespace sim::host

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-namespace runner {
+namespace check {
 
 struct CheckOptions {
     std::string pluginPath;  // absolute, UTF-8
@@ -20,20 +20,26 @@ struct CheckOptions {
 
     // For a program of its own (HolvaneCheck.exe):
     std::string program = "holvane-run check";  // begins each error message
+    std::string usage = "holvane-run check";    // how the reader runs the check, for advice
     std::string pluginShown = {};  // the plugin binary the header names; empty: pluginPath
     // Below the header's plugin path, as it is: lines of the caller's, each with its line end.
     std::string pluginNote = {};
     std::size_t width = 100;  // where the text wraps
+    // Why these settings take no effect where the file is, when they do not (the game runs no
+    // Holvane there): the report ends with it, and the status is 1.
+    std::string noEffect = {};
     // Empty: a scratch folder of the check's own, removed at its end. Given: the plugin plays
     // there and the caller removes it, once the plugin's log file is closed.
     std::string scratchFolder = {};
 };
 
-// 0 when every entry is used as written (or left out with the documented default used), 1 when
-// one is not, 2 when the file cannot be read or the plugin cannot be run. Results go to out,
+// 0 when every entry is used as written (or left out with the documented default used) and every
+// other line of the file is blank, a note or a section the plugin does not read; 1 when an entry
+// or a line is not used as the player wrote it, or options.noEffect says why nothing is; 2 when
+// the file cannot be read or the plugin cannot be run. Results go to out,
 // errors to err (with json, JSON lines on out). Paths are UTF-8 text. On Windows the scratch
 // folder goes when the process exits, after every stream is closed: the plugin's log stays open
 // until then.
 int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);
 
-}  // namespace runner
+}  // namespace check

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace runner {
+namespace sim::host {
 
 namespace {
 
@@ -90,14 +90,21 @@ std::string Hanging(const std::string& left, const std::string& text, std::size_
                     std::size_t width) {
     const std::string margin(indent, ' ');
     std::string result = left;
-    result += left.size() < indent ? std::string(indent - left.size(), ' ') : "\n" + margin;
+    if (!left.empty()) {
+        result += left.size() < indent ? std::string(indent - left.size(), ' ') : "\n" + margin;
+    }
     std::size_t column = indent;
     bool lineStart = true;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find(' ', start), text.size());
         const std::string word = text.substr(start, end - start);
         start = end + 1;
-        if (!lineStart && column + 1 + word.size() > width) {
+        // Columns are characters: the bytes of a UTF-8 character after its first take none.
+        const std::size_t columns =
+            static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            }));
+        if (!lineStart && column + 1 + columns > width) {
             result += "\n" + margin;
             column = indent;
             lineStart = true;
@@ -107,7 +114,7 @@ std::string Hanging(const std::string& left, const std::string& text, std::size_
             ++column;
         }
         result += word;
-        column += word.size();
+        column += columns;
         lineStart = false;
     }
     return result + "\n";
@@ -277,4 +284,4 @@ std::string JsonLine::Text() const {
     return "{" + members_ + "}\n";
 }
 
-}  // namespace runner
+}  // namespace sim::host

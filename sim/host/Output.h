@@ -1,4 +1,4 @@
-// What holvane-run's two commands share in their output: the plugin's log lines taken apart,
+// What the programs that host the plugin share in their output: its log lines taken apart,
 // numbers and texts as a person reads them, and JSON lines for scripts.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace runner {
+namespace sim::host {
 
 // One line of the plugin's log:
 //   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:113] [SFSEPlugin_Load] Holvane - ... v2.5
@@ -26,7 +26,8 @@ std::string Condensed(const std::string& line);
 std::vector<std::string> SplitLines(std::string_view text);
 
 // left, then text beside it from column indent on, wrapped at width; the lines after the first
-// begin at indent too. A left too wide for its column stands on a line of its own.
+// begin at indent too. A left too wide for its column stands on a line of its own; an empty left
+// takes no room.
 std::string Hanging(const std::string& left, const std::string& text, std::size_t indent,
                     std::size_t width = 100);
 
@@ -81,4 +82,4 @@ class JsonLine {
 // A JSON string literal. Bytes that are not UTF-8 become \u00XX, so the line stays valid JSON.
 std::string JsonString(std::string_view text);
 
-}  // namespace runner
+}  // namespace sim::host

@@ -13,7 +13,7 @@
 #include "ScriptExtender.h"
 #include "Utf8Path.h"
 
-namespace runner {
+namespace sim::host {
 
 namespace fs = std::filesystem;
 
@@ -66,4 +66,4 @@ std::string MissingPlugin(const std::string& path);
 // who said no and why.
 std::string LoadPlugin(sim::ScriptExtender& sfse, const std::string& path);
 
-}  // namespace runner
+}  // namespace sim::host

@@ -1,0 +1,129 @@
+#include "PluginRun.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "GameFolder.h"
+#include "ScriptExtender.h"
+#include "SimGame.h"
+#include "StdoutCapture.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include "Win32StandIn.h"
+#endif
+
+namespace check {
+
+namespace {
+
+using sim::host::GameFolder;
+using sim::host::LoadPlugin;
+using sim::host::ParsePluginLine;
+using sim::host::PluginLine;
+using sim::host::SplitLines;
+using sim::platform::Utf8Text;
+namespace fs = std::filesystem;
+
+Found ReadEntry(const char* key) {
+    std::vector<char> value(kValueCapacity, '\0');
+    GetPrivateProfileStringA(kSection, key, "", value.data(), kValueCapacity, kPluginIniPath);
+    value.back() = '\0';
+    Found found{value.data(), true};
+    if (found.text.empty()) {
+        // Only an absent key gives the default back.
+        char probe[4] = {};
+        GetPrivateProfileStringA(kSection, key, "?", probe, sizeof probe, kPluginIniPath);
+        found.present = std::strcmp(probe, "?") != 0;
+    }
+    return found;
+}
+
+}  // namespace
+
+bool RunPlugin(const std::string& pluginPath, const std::string& contents, const fs::path& scratch,
+               PluginRun* run, std::string* why) {
+    const fs::path folder = scratch / "Game";
+    const fs::path documents = scratch / "Documents";
+    std::error_code error;
+    fs::create_directories(GameFolder::IniPathIn(folder).parent_path(), error);
+    if (!error) {
+        fs::create_directory(documents, error);
+    }
+    if (error) {
+        *why =
+            "cannot make the scratch game folder in " + Utf8Text(scratch) + ": " + error.message();
+        return false;
+    }
+    {
+        std::ofstream file(GameFolder::IniPathIn(folder), std::ios::binary | std::ios::trunc);
+        file << contents;
+        file.close();
+        if (!file) {
+            *why = "cannot write " + Utf8Text(GameFolder::IniPathIn(folder));
+            return false;
+        }
+    }
+    GameFolder game;
+    if (const std::string problem = game.Enter(folder, documents); !problem.empty()) {
+        *why = problem;
+        return false;
+    }
+    sim::Game& simGame = sim::Game::Instance();
+    sim::ScriptExtender sfse;
+    std::string captured;
+    {
+        sim::platform::StdoutCapture capture(Utf8Text(scratch / "plugin-stdout.txt"));
+        *why = LoadPlugin(sfse, pluginPath);
+        if (why->empty()) {
+            sfse.SendPostLoad();
+            sfse.SendDataLoaded();
+            simGame.LoadSave();
+            simGame.SetWeaponKeywords({});
+            simGame.ChangeWeaponState();
+            run->times[0] = simGame.RelaxedWaitTime();
+            simGame.SetWeaponKeywords({sim::kWeaponTypeMelee1H});
+            simGame.SetFirstPerson(true);
+            simGame.ChangeWeaponState();
+            run->times[1] = simGame.RelaxedWaitTime();
+            simGame.SetFirstPerson(false);
+            simGame.ChangeWeaponState();
+            run->times[2] = simGame.RelaxedWaitTime();
+        }
+        captured = capture.Text();
+    }
+    // The copy the plugin read, from the same folder and by the same path.
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+        run->found[i] = ReadEntry(kKeys[i].name);
+    }
+    if (!why->empty()) {
+        return false;
+    }
+    bool installed = false;
+    bool reported = false;
+    for (const std::string& raw : SplitLines(captured)) {
+        const auto line = ParsePluginLine(raw);
+        if (!line) {
+            continue;
+        }
+        installed = installed || line->message == "installation complete";
+        if (line->function != "ReloadSettings") {
+            continue;
+        }
+        run->reload.push_back(*line);
+        reported = reported || line->message.starts_with("current settings");
+        if (line->message.starts_with("bLogging = ")) {
+            run->bLogging = std::atoi(line->message.c_str() + std::strlen("bLogging = "));
+        }
+    }
+    if (!installed || !reported || run->bLogging < 0) {
+        *why = "the plugin did not read the file at the save load; its log:\n" + captured;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace check

@@ -1,0 +1,33 @@
+// Running the plugin on a copy of the settings file: it is loaded in a scratch game folder and
+// sees one save load, then a gun, a melee weapon in first person and one in third person.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Keys.h"
+#include "Output.h"
+
+namespace check {
+
+// What the reader gives for one key.
+struct Found {
+    std::string text;
+    bool present = true;  // false: the key is not in the section, or there is no section
+};
+
+// What the plugin did with the file at one save load.
+struct PluginRun {
+    std::vector<sim::host::PluginLine> reload;  // the lines of ReloadSettings
+    int bLogging = -1;                          // from the settings report
+    float times[3] = {};                        // fGunPlayerRelaxedWaitTime in each Situation
+    Found found[kKeyCount];  // what the reader gives for each key, read as the plugin reads
+};
+
+// The plugin loaded in a game folder in scratch that holds contents as its Holvane.ini. False,
+// with why, when the plugin did not get as far as reading the file.
+bool RunPlugin(const std::string& pluginPath, const std::string& contents,
+               const std::filesystem::path& scratch, PluginRun* run, std::string* why);
+
+}  // namespace check
