@@ -18,6 +18,7 @@ runs: no marker may ever appear.
 """
 
 import argparse
+import fcntl
 import getpass
 import hashlib
 import json
@@ -27,9 +28,11 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 import zipfile
@@ -575,12 +578,15 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertEqual(status, 0, text)
         self.assertNotIn("Press Enter", text)
 
-    def test_a_console_of_its_own_waits_for_enter(self):
+    def on_a_console(self, columns, *args):
+        """The rows a console of its own, columns wide, shows of the program run with args, once
+        it has waited for Enter and Enter ended it with status 0."""
         # Wine gives a program on a terminal a console that only it is attached to, as Windows
-        # does for a double-click.
+        # does for a double-click, as wide as the terminal: set before Wine starts.
         pid, terminal = pty.fork()
         if pid == 0:
-            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), windows(self.mo2 / "Holvane.ini")])
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, columns, 0, 0))
+            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), *args])
         try:
             seen = b""
             deadline = time.monotonic() + 60
@@ -608,26 +614,54 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 os.kill(pid, signal.SIGKILL)
                 os.waitpid(pid, 0)
             os.close(terminal)
-        # What the player sees: Wine's console is 80 columns wide and wraps a longer line (a
-        # path, which the check keeps whole to be copied) onto the rows below it.
-        columns = 80
         text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
-        lines = []
-        for row in re.split(r"\r*\n", text):
-            if lines and len(lines[-1][-1]) >= columns:
-                lines[-1].append(row)
-            else:
-                lines.append([row])
-        lines = ["".join(wrapped) for wrapped in lines]
+        # Wine clears the rest of a row with blanks or with an escape sequence.
+        return [row.rstrip(" ") for row in re.split(r"\r*\n", text)]
+
+    def test_a_console_of_its_own_waits_for_enter(self):
+        ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
+        # Wide enough that no line wraps, whatever the folders' lengths: each row is a line.
+        paths = [ini, installed, windows(self.carried)]
+        columns = max(120, 2 + max(len(path) for path in paths) + 1)
+        lines = self.on_a_console(columns, ini)
+        text = "\n".join(lines)
+        wrapped = [line for line in lines if len(line) >= columns]
+        self.assertEqual(wrapped, [], f"rows as wide as the {columns}-column console: a line "
+                                      f"wrapped, and the rows no longer are the lines\n{text}")
         self.assertIn("Every entry is used as written.", normalized(" ".join(lines)), text)
         # The console shows the path's letters, whatever its code page, in full.
-        ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
         runs = [lines[i:i + 4] for i in range(len(lines))]
         self.assertIn(["Settings check of", f"  {ini}", "as the plugin reads it at a save load:",
                        f"  {windows(self.carried)}"], runs, text)
         self.assertIn(["The Holvane.dll beside the settings file:", f"  {installed}"],
                       [run[:2] for run in runs], text)
 
+    def test_its_text_wraps_to_the_console(self):
+        # Its text wraps at one column less than the console is wide, so that no line of it ends
+        # in the last column; a path and a checksum, which a player copies, stay whole, and the
+        # console breaks them over rows. A row that fills the console goes on in the next row: a
+        # width is taken at which no such line fills its last row exactly, nor has a blank in a
+        # row's last column (the console shows the rest of a row as blanks).
+        ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
+        whole = {f"  {ini}", f"  {installed}", f"  {windows(self.carried)}",
+                 f"  {sha256(self.carried)}"}
+        columns = next(c for c in range(64, 41, -1)
+                       if all(len(line) % c and " " not in line[c - 1::c] for line in whole))
+        rows = self.on_a_console(columns, ini)
+        lines = [""]
+        for row in rows:
+            lines[-1] += row
+            if len(row) < columns:
+                lines.append("")
+        text = "\n".join(rows)
+        long = {line for line in lines if len(line) >= columns}
+        self.assertEqual(long - whole, set(), f"lines reach column {columns} of the "
+                                              f"{columns}-column console:\n{text}")
+        self.assertEqual(whole - set(lines), set(), f"not shown whole:\n{text}")
+        # Nothing is lost: the words are those it writes into a file.
+        in_a_file = self.run_check(ini)
+        self.assertEqual(normalized(" ".join(lines)),
+                         normalized(in_a_file.out + " Press Enter to close this window."), text)
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
