@@ -57,12 +57,15 @@ lines_of() {  # file, text of the signature
 # ---- Known functions: the function, the offset inside it, a line of it -----------------------
 load=$(offset_of SFSEPlugin_Load)
 patch=$(offset_of "timing::PatchVar(bool, bool)")
+# A file-local function (an anonymous namespace): its symbol is a local one.
+find_setting=$(offset_of "timing::(anonymous namespace)::FindRelaxedWaitTime()")
 cases=(
   "$load|0|SFSEPlugin_Load|SFSEPlugin/Main.cpp|bool SFSEPlugin_Load("
   "$load|5|SFSEPlugin_Load|SFSEPlugin/Main.cpp|bool SFSEPlugin_Load("
   "$load|0x20|SFSEPlugin_Load|SFSEPlugin/Main.cpp|bool SFSEPlugin_Load("
   "$patch|5|timing::PatchVar(bool, bool)|SFSEPlugin/timing/PatchVar.cpp|std::int32_t PatchVar("
   "$patch|0x30|timing::PatchVar(bool, bool)|SFSEPlugin/timing/PatchVar.cpp|std::int32_t PatchVar("
+  "$find_setting|5|timing::(anonymous namespace)::FindRelaxedWaitTime()|SFSEPlugin/timing/PatchVar.cpp|host::GameSetting* FindRelaxedWaitTime("
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r start into function file signature <<<"$case"
