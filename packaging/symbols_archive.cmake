@@ -1,4 +1,4 @@
-# Packs the symbols archive of one build: what scripts/symbolize.sh needs, months later, to read a
+# Packs the symbols archive of one build: what scripts/symbolize.py needs, months later, to read a
 # crash log's Holvane.dll frames.
 #   Holvane.dll.debug   the DLL as linked, with its debug information (the shipped one is it stripped)
 #   Holvane.dll.sha256  the SHA-256 of the shipped Holvane.dll: which build these symbols belong to

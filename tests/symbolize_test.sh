@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/symbolize.sh on the packed archives: offsets a few bytes into known functions name that
+# scripts/symbolize.py on the packed archives: offsets a few bytes into known functions name that
 # function and a line inside it; every way a crash log writes a frame, and malformed ones; the
 # symbols of another build refused; the archive of the player's build found among others, by what
 # it holds; names that look like options or offsets; an archive's text never reaching the terminal
@@ -205,6 +205,7 @@ spaced=$(sed -E 's/(..)/\1 /g' <<<"${sha^^}")  # as certutil prints it
 # the mod archive and a file that is no zip; names that unzip and find would take for options; one
 # unpacked below a folder.
 mkdir -p "$work/downloads" "$work/odd names/-x" "$work/unpacked releases/2.5"
+ln -s releases "$work/releases on another disk"  # a folder of releases linked from elsewhere
 cp "$symbols" "$work/downloads/Holvane-2.5-symbols (1).zip"
 cp "$mod_archive" "$work/downloads/Holvane-2.5.zip"
 echo "not a zip" >"$work/downloads/notes.zip"
@@ -217,6 +218,7 @@ accepted=(  # the player's build | symbols | the archive taken | the folder it r
   "--sha256|${sha^^}|$symbols|$symbols|$work"
   "--sha256|$spaced|$symbols|$symbols|$work"
   "--dll|$dll|$work/releases|$symbols|$work"
+  "--dll|$dll|$work/releases on another disk|$work/releases on another disk/2.5/Holvane-2.5-symbols.zip|$work"
   "--dll|$dll|$work/downloads|$work/downloads/Holvane-2.5-symbols (1).zip|$work"
   "--dll|$dll|-x.zip|./-x.zip|$work/odd names"
   "--dll|$dll|-x|./-x/Holvane-2.5-symbols.zip|$work/odd names"
