@@ -24,11 +24,17 @@ cp "$symbols_archive" "$symbols"
 cp "$mod_archive" "$work/releases/2.5/Holvane-2.5.zip"  # a release folder holds both
 unzip -q "$symbols" Holvane.dll.debug -d "$work"
 
+# The interpreter python3 names, found once: where python3 is a version manager's stand-in, a
+# script, each run below would start that too. The program itself, as a maintainer runs it:
+python=$(python3 -c 'import sys; print(sys.executable)')
+"$symbolize" --help >"$work/help" 2>&1 && grep -q '^usage: scripts/symbolize.py ' "$work/help" ||
+  fail "$symbolize --help: $(cat "$work/help")"
+
 # run ARGS...: the command's standard output, error and exit status in $out, $err, $status; it
 # runs in the folder $in. Nothing it prints holds a control character but the line ends.
 in=$work
 run() {
-  out=$(cd "$in" && "$symbolize" "$@" 2>"$work/stderr")
+  out=$(cd "$in" && "$python" "$symbolize" "$@" 2>"$work/stderr")
   status=$?
   err=$(cat "$work/stderr")
   if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]\|\xc2[\x80-\x9f]' <<<"$out$err"; then
@@ -143,7 +149,7 @@ block=$'PROBABLE CALL STACK:\r\n\t[ 0] 0x7FFC12340000 Holvane.dll+'"$X"$'\r\n\t[
 run --symbols "$symbols" --dll "$dll" "Holvane.dll+0x$x" "Holvane.dll+0x$y" "Holvane.dll+0x$x" \
   "Holvane.dll+0x$y"
 one_by_one=$out
-out=$("$symbolize" --symbols "$symbols" --dll "$dll" <<<"$block" 2>"$work/stderr")
+out=$("$python" "$symbolize" --symbols "$symbols" --dll "$dll" <<<"$block" 2>"$work/stderr")
 [[ $out == "$one_by_one" ]] || fail "the pasted block gives: $out"
 printf '%s' "$block" >"$work/crash log.txt"
 run --symbols "$symbols" --dll "$dll" "$work/crash log.txt"
