@@ -7,8 +7,9 @@
 # started away from the caller's output (they would hold a test runner's pipes open), and a
 # Documents folder of the prefix's own instead of Wine's link to the home folder. Wine keeps the
 # server's socket below TMPDIR: the prefix's wineserver stays below the one it started under
-# (written in the prefix), whatever TMPDIR a later call has. A prefix of your own is used as it
-# is.
+# (written in the prefix), whatever TMPDIR a later call has. Programs run there in the locale
+# C.UTF-8 whatever the caller's: Wine names Unix files in the locale's character set, and takes
+# its ANSI code page (1252 in C.UTF-8) from the locale. A prefix of your own is used as it is.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -101,6 +102,10 @@ if [[ ${1:-} == --stop ]]; then
   exit
 fi
 if [[ $WINEPREFIX == "$here"/build/* ]]; then
+  # Under C (ASCII) no path with a letter outside ASCII can be reached, the prefix's own among
+  # them when the checkout's folder has one.
+  export LC_ALL=C.UTF-8
+  unset LANGUAGE
   prepare
 fi
 exec "$wine" "$@"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/wine-run.sh with another TMPDIR than the one its wineserver started under: a program
 # reaches that server rather than starting a second one on the same prefix, --stop stops it, and
-# --stop says so when it cannot reach it. A copy of the script in a project folder of its own, so
-# that its prefix is a fresh one below that folder's build/.
+# --stop says so when it cannot reach it. A copy of the script in a project folder of its own,
+# whose name has a letter outside ASCII, so that its prefix is a fresh one below that folder's
+# build/; called in the C locale, in which Wine would reach no such path.
 #   tests/wine_run_test.sh WINE_RUN_SH WORK_FOLDER
 set -uo pipefail
 wine_run=$1 work=$2
@@ -34,7 +35,7 @@ trap stop_all EXIT
 run() {
   local tmpdir=$1
   shift
-  err=$(WINEPREFIX=$prefix TMPDIR=$tmpdir "$project/scripts/wine-run.sh" "$@" 2>&1 >/dev/null)
+  err=$(LC_ALL=C WINEPREFIX=$prefix TMPDIR=$tmpdir "$project/scripts/wine-run.sh" "$@" 2>&1 >/dev/null)
   status=$?
 }
 # running TMPDIR: whether a wineserver of the prefix runs below that folder (it is then stopped).
