@@ -645,8 +645,13 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
         whole = {f"  {ini}", f"  {installed}", f"  {windows(self.carried)}",
                  f"  {sha256(self.carried)}"}
-        columns = next(c for c in range(64, 41, -1)
-                       if all(len(line) % c and " " not in line[c - 1::c] for line in whole))
+        widths = [*range(64, 40, -1), *range(65, 100)]  # the check wraps at 40 to 100 columns
+        columns = next((c for c in widths
+                        if all(len(line) % c and " " not in line[c - 1::c] for line in whole)),
+                       None)
+        if columns is None:
+            self.fail(f"at every console width from 41 to 99 columns a path fills its last row or "
+                      f"has a blank in a row's last column: {sorted(whole)}")
         rows = self.on_a_console(columns, ini)
         lines = [""]
         for row in rows:
