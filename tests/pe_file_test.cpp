@@ -110,11 +110,11 @@ TEST_P(PeFile, ReadsTheExportOrSaysWhatIsWrong) {
     followed.insert(followed.end(), whole.begin() + std::min(file.size(), whole.size()),
                     whole.end());
     followed.resize(std::max(followed.size(), file.size() + 0x100), 0);
-    const std::span<const std::uint8_t> alone(followed.data(), file.size());
+    const std::span<const std::uint8_t> beforeMore(followed.data(), file.size());
 
     for (const auto& [where, bytes] :
          {std::pair{"in a buffer of its own", std::span<const std::uint8_t>(file)},
-          std::pair{"followed by the rest of a whole file", alone}}) {
+          std::pair{"followed by the rest of a whole file", beforeMore}}) {
         SCOPED_TRACE(where);
         const sim::pe::ExportRead read = sim::pe::ReadExport(bytes, kExport, kRecord.size());
         if (std::string(GetParam().error).empty()) {
@@ -149,7 +149,7 @@ std::function<void(Dll&)> NameIs(std::string name) {
     };
 }
 
-constexpr std::uint32_t kRecordSize = 16;
+constexpr std::uint32_t kRecordSize = 16;  // kRecord's
 
 // Headers larger than the image, in a file larger than both, with the record at address: only
 // the image's end bounds a read there. The headers map the file as it is, so the file holds the
