@@ -6,6 +6,8 @@
 # benchmark scenario (its own checks must pass; no time is judged); the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# An empty TMPDIR counts as unset, as for mktemp; the C++ library's tests would refuse it.
+[[ -z ${TMPDIR:-} ]] && unset TMPDIR
 root=$PWD
 scripts/setup.sh test
 jobs=$(nproc)

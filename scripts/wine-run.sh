@@ -5,8 +5,11 @@
 # A prefix below the project's build folder is prepared on first use: a wineserver that stays up
 # for ten minutes after its last program (scripts/wine-run.sh --stop stops it), Wine's services
 # started away from the caller's output (they would hold a test runner's pipes open), and a
-# Documents folder of the prefix's own instead of Wine's link to the home folder. A prefix of
-# your own is used as it is.
+# Documents folder of the prefix's own instead of Wine's link to the home folder. Wine keeps the
+# server's socket below TMPDIR: the prefix's wineserver stays below the one it started under
+# (written in the prefix), whatever TMPDIR a later call has. Programs run there in the locale
+# C.UTF-8 whatever the caller's: Wine names Unix files in the locale's character set, and takes
+# its ANSI code page (1252 in C.UTF-8) from the locale. A prefix of your own is used as it is.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -18,11 +21,34 @@ if [[ ! -x $wine ]]; then
   exit 127
 fi
 
+# The folder for temporary files that the prefix's wineserver runs below, as written in the
+# prefix; none when it has none that still exists.
+server_tmpdir=.server-tmpdir
+written_tmpdir() {
+  local folder
+  folder=$(cat -- "$WINEPREFIX/$server_tmpdir" 2>/dev/null) || return 0
+  [[ -d $folder ]] && printf '%s' "$folder"
+  return 0
+}
+
 prepare() {
   mkdir -p "$WINEPREFIX"
   # One preparation at a time: programs started side by side wait for it.
   exec 9>"$WINEPREFIX/.prepare-lock"
   flock 9
+  # Another TMPDIR would start a second wineserver on the same prefix, and --stop would miss it.
+  local tmpdir
+  tmpdir=$(written_tmpdir)
+  if [[ -z $tmpdir ]]; then
+    tmpdir=$(realpath -m -- "${TMPDIR:-/tmp}")
+    if [[ ! -d $tmpdir ]]; then
+      echo "wine-run: the folder for temporary files $tmpdir (TMPDIR) is missing; Wine keeps" \
+        "its server there" >&2
+      exit 1
+    fi
+    printf '%s' "$tmpdir" >"$WINEPREFIX/$server_tmpdir"
+  fi
+  export TMPDIR=$tmpdir
   # 0: this call started the server; 2: one is running for the prefix.
   local started=0
   "$wineserver" -p600 </dev/null >/dev/null 2>&1 || started=$?
@@ -51,11 +77,35 @@ own_documents() {
   done
 }
 
+# Stops the prefix's wineserver, under the TMPDIR it started under. Status 0 when it stopped or
+# none was running there.
+stop() {
+  local tmpdir status=0
+  tmpdir=$(written_tmpdir)
+  if [[ -f $WINEPREFIX/$server_tmpdir && -z $tmpdir ]]; then
+    echo "wine-run: cannot reach the wineserver of $WINEPREFIX: the folder it ran below" \
+      "($(cat -- "$WINEPREFIX/$server_tmpdir")) is gone; if it still runs, it ends by itself" \
+      "ten minutes after its last program" >&2
+    return 1
+  fi
+  TMPDIR=${tmpdir:-${TMPDIR:-/tmp}} "$wineserver" -k >/dev/null 2>&1 || status=$?
+  # 1: none was running.
+  if ((status > 1)); then
+    echo "wine-run: stopping the wineserver of $WINEPREFIX failed (wineserver -k: status" \
+      "$status)" >&2
+    return 1
+  fi
+}
+
 if [[ ${1:-} == --stop ]]; then
-  "$wineserver" -k >/dev/null 2>&1 || true
-  exit 0
+  stop
+  exit
 fi
 if [[ $WINEPREFIX == "$here"/build/* ]]; then
+  # Under C (ASCII) no path with a letter outside ASCII can be reached, the prefix's own among
+  # them when the checkout's folder has one.
+  export LC_ALL=C.UTF-8
+  unset LANGUAGE
   prepare
 fi
 exec "$wine" "$@"

@@ -23,7 +23,8 @@
 #include "StdoutCapture.h"
 
 #if !defined(_WIN32)
-#include <sys/fsuid.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -143,9 +144,33 @@ TEST(DiskFull, LogWritesFailYetEveryLineReachesStandardOutput) {
 // ---- The settings file cannot be read
 // ----------------------------------------------------------------
 
+#if !defined(_WIN32)
+// While it lives, this thread is held to files' modes even as root, who may otherwise read
+// anything: it drops the capabilities to pass over them. (Reading as another user instead would
+// need every folder above the file to let that user through; a TMPDIR below a private folder, or
+// a umask of 077, does not.)
+class HeldToFileModes {
+  public:
+    HeldToFileModes() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        EXPECT_EQ(syscall(SYS_capget, &header_, saved_), 0);
+        __user_cap_data_struct held[2] = {saved_[0], saved_[1]};
+        held[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        EXPECT_EQ(syscall(SYS_capset, &header_, held), 0);
+    }
+    ~HeldToFileModes() { syscall(SYS_capset, &header_, saved_); }
+    HeldToFileModes(const HeldToFileModes&) = delete;
+    HeldToFileModes& operator=(const HeldToFileModes&) = delete;
+
+  private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+};
+#endif
+
 // Keeps a file from being read while it lives, leaving it in place: on Windows another program
-// holds it open and shares no reading; on Linux its mode grants nothing, and a process running as
-// root (who may read anything) reads on this thread as an unprivileged user meanwhile.
+// holds it open and shares no reading; on Linux its mode grants nothing, and this thread is held
+// to it, as root too.
 class Unreadable {
   public:
     explicit Unreadable(const test::fs::path& path) : path_(path) {
@@ -154,9 +179,7 @@ class Unreadable {
         EXPECT_NE(holder_, nullptr);
 #else
         test::fs::permissions(path, test::fs::perms::none);
-        if (geteuid() == 0) {
-            setfsuid(65534);  // nobody
-        }
+        held_ = std::make_unique<HeldToFileModes>();
 #endif
         std::FILE* const probe = std::fopen(path.string().c_str(), "r");
         EXPECT_EQ(probe, nullptr) << "the file is still readable";
@@ -170,7 +193,7 @@ class Unreadable {
             std::fclose(holder_);
         }
 #else
-        setfsuid(geteuid());
+        held_.reset();
         test::fs::permissions(path_, test::fs::perms::owner_read | test::fs::perms::owner_write);
 #endif
     }
@@ -180,6 +203,9 @@ class Unreadable {
   private:
     test::fs::path path_;
     std::FILE* holder_ = nullptr;
+#if !defined(_WIN32)
+    std::unique_ptr<HeldToFileModes> held_;
+#endif
 };
 
 struct UnreadableSettings {

@@ -18,6 +18,7 @@ runs: no marker may ever appear.
 """
 
 import argparse
+import fcntl
 import getpass
 import hashlib
 import json
@@ -27,9 +28,11 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 import zipfile
@@ -724,56 +727,15 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertEqual(status, 0, text)
         self.assertNotIn("Press Enter", text)
 
-    def run_in_a_console_of_its_own(self, *args):
-        """Runs it on a terminal, which Wine makes a console only it is attached to, as Windows does
-        for a double-click or a file dropped onto it; presses Enter once it asks. Its exit status
-        and the text it showed, escape sequences and line ends gone."""
-        pid, terminal = pty.fork()
-        if pid == 0:
-            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), *args])
-        try:
-            seen = b""
-            deadline = time.monotonic() + 60
-            while b"Press Enter to close this window." not in seen:
-                self.assertLess(time.monotonic(), deadline, seen)
-                if select.select([terminal], [], [], 0.5)[0]:
-                    seen += os.read(terminal, 65536)
-            # Keys pressed before its wait begins do not count: Enter again until it ends.
-            deadline = time.monotonic() + 30
-            ended = (0, 0)
-            while ended == (0, 0):
-                self.assertLess(time.monotonic(), deadline, "Enter did not end it")
-                os.write(terminal, b"\r")
-                if select.select([terminal], [], [], 0.5)[0]:
-                    try:
-                        os.read(terminal, 65536)
-                    except OSError:
-                        pass
-                ended = os.waitpid(pid, os.WNOHANG)
-            pid = 0
-        finally:
-            if pid != 0:
-                os.kill(pid, signal.SIGKILL)
-                os.waitpid(pid, 0)
-            os.close(terminal)
-        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
-        return os.waitstatus_to_exitcode(ended[1]), normalized(text)
-
-    def test_two_files_dropped_onto_it(self):
-        # Explorer starts it with both paths; a player reads no console usage.
-        status, text = self.run_in_a_console_of_its_own(windows(self.mo2 / "Holvane.ini"),
-                                                        windows(self.vortex / "Holvane.ini"))
-        self.assertEqual(status, 2, text)
-        self.assertIn("HolvaneCheck: drop one Holvane.ini at a time onto HolvaneCheck.exe, not 2 "
-                      "files", text)
-        self.assertNotIn("usage:", text)
-
-    def test_a_console_of_its_own_waits_for_enter(self):
+    def on_a_console(self, columns, *args):
+        """Runs it with args on a console of its own, columns wide, presses Enter once it has
+        waited for it: its exit status and the rows the console showed."""
         # Wine gives a program on a terminal a console that only it is attached to, as Windows
-        # does for a double-click.
+        # does for a double-click, as wide as the terminal: set before Wine starts.
         pid, terminal = pty.fork()
         if pid == 0:
-            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), windows(self.mo2 / "Holvane.ini")])
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, columns, 0, 0))
+            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), *args])
         try:
             seen = b""
             deadline = time.monotonic() + 60
@@ -795,32 +757,77 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                         pass
                 ended = os.waitpid(pid, os.WNOHANG)
             pid = 0
-            self.assertEqual(os.waitstatus_to_exitcode(ended[1]), 0)
         finally:
             if pid != 0:
                 os.kill(pid, signal.SIGKILL)
                 os.waitpid(pid, 0)
             os.close(terminal)
-        # What the player sees: Wine's console is 80 columns wide and wraps a longer line (a
-        # path, which the check keeps whole to be copied) onto the rows below it.
-        columns = 80
         text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
-        lines = []
-        for row in re.split(r"\r*\n", text):
-            if lines and len(lines[-1][-1]) >= columns:
-                lines[-1].append(row)
-            else:
-                lines.append([row])
-        lines = ["".join(wrapped) for wrapped in lines]
+        # Wine clears the rest of a row with blanks or with an escape sequence.
+        return (os.waitstatus_to_exitcode(ended[1]),
+                [row.rstrip(" ") for row in re.split(r"\r*\n", text)])
+
+    def test_two_files_dropped_onto_it(self):
+        # Explorer starts it with both paths; a player reads no console usage.
+        status, rows = self.on_a_console(120, windows(self.mo2 / "Holvane.ini"),
+                                         windows(self.vortex / "Holvane.ini"))
+        text = normalized(" ".join(rows))
+        self.assertEqual(status, 2, text)
+        self.assertIn("HolvaneCheck: drop one Holvane.ini at a time onto HolvaneCheck.exe, not 2 "
+                      "files", text)
+        self.assertNotIn("usage:", text)
+
+    def test_a_console_of_its_own_waits_for_enter(self):
+        ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
+        # Wide enough that no line wraps, whatever the folders' lengths: each row is a line.
+        paths = [ini, installed, windows(self.carried)]
+        columns = max(120, 2 + max(len(path) for path in paths) + 1)
+        status, lines = self.on_a_console(columns, ini)
+        text = "\n".join(lines)
+        self.assertEqual(status, 0, text)
+        wrapped = [line for line in lines if len(line) >= columns]
+        self.assertEqual(wrapped, [], f"rows as wide as the {columns}-column console: a line "
+                                      f"wrapped, and the rows no longer are the lines\n{text}")
         self.assertIn("Every entry is used as written.", normalized(" ".join(lines)), text)
         # The console shows the path's letters, whatever its code page, in full.
-        ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
         runs = [lines[i:i + 4] for i in range(len(lines))]
         self.assertIn(["Settings check of", f"  {ini}", "as the plugin reads it at a save load:",
                        f"  {windows(self.carried)}"], runs, text)
         self.assertIn(["The Holvane.dll beside the settings file:", f"  {installed}"],
                       [run[:2] for run in runs], text)
 
+    def test_its_text_wraps_to_the_console(self):
+        # Its text wraps at one column less than the console is wide, so that no line of it ends
+        # in the last column; a path and a checksum, which a player copies, stay whole, and the
+        # console breaks them over rows. A row that fills the console goes on in the next row: a
+        # width is taken at which no such line fills its last row exactly, nor has a blank in a
+        # row's last column (the console shows the rest of a row as blanks).
+        ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
+        whole = {f"  {ini}", f"  {installed}", f"  {windows(self.carried)}",
+                 f"  {sha256(self.carried)}"}
+        widths = [*range(64, 40, -1), *range(65, 100)]  # the check wraps at 40 to 100 columns
+        columns = next((c for c in widths
+                        if all(len(line) % c and " " not in line[c - 1::c] for line in whole)),
+                       None)
+        if columns is None:
+            self.fail(f"at every console width from 41 to 99 columns a path fills its last row or "
+                      f"has a blank in a row's last column: {sorted(whole)}")
+        status, rows = self.on_a_console(columns, ini)
+        self.assertEqual(status, 0, "\n".join(rows))
+        lines = [""]
+        for row in rows:
+            lines[-1] += row
+            if len(row) < columns:
+                lines.append("")
+        text = "\n".join(rows)
+        long = {line for line in lines if len(line) >= columns}
+        self.assertEqual(long - whole, set(), f"lines reach column {columns} of the "
+                                              f"{columns}-column console:\n{text}")
+        self.assertEqual(whole - set(lines), set(), f"not shown whole:\n{text}")
+        # Nothing is lost: the words are those it writes into a file.
+        in_a_file = self.run_check(ini)
+        self.assertEqual(normalized(" ".join(lines)),
+                         normalized(in_a_file.out + " Press Enter to close this window."), text)
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

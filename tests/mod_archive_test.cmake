@@ -12,9 +12,12 @@ function(fail)
   message(FATAL_ERROR "${text}")
 endfunction()
 
+# cmake's tar takes the archive's path in the locale's character set: in the C locale it finds no
+# file whose path has a letter outside ASCII, and lists and unpacks nothing, with status 0.
+set(tar ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${CMAKE_COMMAND} -E tar)
+
 # Exactly the two files, at SFSE/Plugins relative to Data.
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ARCHIVE} RESULT_VARIABLE result
-                OUTPUT_VARIABLE listing)
+execute_process(COMMAND ${tar} tf ${ARCHIVE} RESULT_VARIABLE result OUTPUT_VARIABLE listing)
 if(NOT result EQUAL 0)
   fail("cannot list ${ARCHIVE}")
 endif()
@@ -29,7 +32,7 @@ endif()
 
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${game}/Data)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ARCHIVE} WORKING_DIRECTORY ${game}/Data
+execute_process(COMMAND ${tar} xf ${ARCHIVE} WORKING_DIRECTORY ${game}/Data
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   fail("cannot unpack ${ARCHIVE}")

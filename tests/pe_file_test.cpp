@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,14 +103,66 @@ TEST_P(PeFile, ReadsTheExportOrSaysWhatIsWrong) {
     // The file's own buffer, no larger than the file: a read beyond it is a fault the sanitizer
     // sees, not a byte of some neighbour.
     const std::vector<std::uint8_t> file(dll.bytes);
-    const sim::pe::ExportRead read = sim::pe::ReadExport(file, kExport, kRecord.size());
-    if (std::string(GetParam().error).empty()) {
-        EXPECT_EQ(read.error, "");
-        EXPECT_EQ(read.bytes, kRecord);
-    } else {
-        EXPECT_THAT(read.error, HasSubstr(GetParam().error));
-        EXPECT_TRUE(read.bytes.empty());
+    // The same file followed in memory by what a whole one holds there: a read beyond its end
+    // would find what it looks for, and answer otherwise.
+    std::vector<std::uint8_t> followed(dll.bytes);
+    const std::vector<std::uint8_t> whole = Dll().bytes;
+    followed.insert(followed.end(), whole.begin() + std::min(file.size(), whole.size()),
+                    whole.end());
+    followed.resize(std::max(followed.size(), file.size() + 0x100), 0);
+    const std::span<const std::uint8_t> beforeMore(followed.data(), file.size());
+
+    for (const auto& [where, bytes] :
+         {std::pair{"in a buffer of its own", std::span<const std::uint8_t>(file)},
+          std::pair{"followed by the rest of a whole file", beforeMore}}) {
+        SCOPED_TRACE(where);
+        const sim::pe::ExportRead read = sim::pe::ReadExport(bytes, kExport, kRecord.size());
+        if (std::string(GetParam().error).empty()) {
+            EXPECT_EQ(read.error, "");
+            EXPECT_EQ(read.bytes, kRecord);
+        } else {
+            EXPECT_THAT(read.error, HasSubstr(GetParam().error));
+            EXPECT_TRUE(read.bytes.empty());
+        }
     }
+}
+
+// The file cut to its first size bytes.
+std::function<void(Dll&)> CutTo(std::size_t size) {
+    return [size](Dll& d) { d.bytes.resize(size); };
+}
+
+// The record placed at address, where the export's address points, as far as the file holds it.
+std::function<void(Dll&)> RecordAt(std::uint32_t address, std::size_t fileOffset) {
+    return [address, fileOffset](Dll& d) {
+        d.PutAt(Dll::kFunctions, address);
+        std::copy_n(kRecord.begin(), std::min(kRecord.size(), d.bytes.size() - fileOffset),
+                    d.bytes.begin() + fileOffset);
+    };
+}
+
+// The export's name replaced by name (with its NUL).
+std::function<void(Dll&)> NameIs(std::string name) {
+    return [name](Dll& d) {
+        std::fill_n(d.bytes.begin() + Dll::At(Dll::kName), Dll::kRecordAt - Dll::kName, 0);
+        std::copy(name.begin(), name.end(), d.bytes.begin() + Dll::At(Dll::kName));
+    };
+}
+
+constexpr std::uint32_t kRecordSize = 16;  // kRecord's
+
+// Headers larger than the image, in a file larger than both, with the record at address: only
+// the image's end bounds a read there. The headers map the file as it is, so the file holds the
+// section's data at the section's address too.
+std::function<void(Dll&)> HeadersBeyondTheImage(std::uint32_t address) {
+    return [address](Dll& d) {
+        d.Put32(Dll::kOptional + 56, Dll::kBase + 0x100);  // image size: the section's end
+        d.Put32(Dll::kOptional + 60, 0x2000);              // headers size
+        d.bytes.resize(0x1200);
+        d.PutAt(Dll::kFunctions, address);
+        std::copy_n(d.bytes.begin() + Dll::kData, 0x100, d.bytes.begin() + Dll::kBase);
+        std::copy(kRecord.begin(), kRecord.end(), d.bytes.begin() + address);
+    };
 }
 
 const Damage kDamages[] = {
@@ -140,6 +194,15 @@ const Damage kDamages[] = {
      "not a Windows DLL"},
     {"PeHeaderBeyondTheEnd", [](Dll& d) { d.Put32(0x3C, 0xFFFFFFF0); }, "not a Windows DLL"},
     {"CutShortInTheHeaders", [](Dll& d) { d.bytes.resize(Dll::kFileHeader + 10); }, "cut short"},
+    // Cut inside a field: its first bytes are the file's last.
+    {"CutInThePeSignature", CutTo(Dll::kPe + 3), "not a Windows DLL"},
+    {"CutInTheMachine", CutTo(Dll::kFileHeader + 1), "cut short"},
+    {"CutInTheSectionCount", CutTo(Dll::kFileHeader + 3), "cut short"},
+    {"CutInTheOptionalHeaderSize", CutTo(Dll::kFileHeader + 17), "cut short"},
+    {"CutRightAfterTheFileHeader", CutTo(Dll::kOptional), "cut short"},
+    {"CutInTheOptionalHeaderMagic", CutTo(Dll::kOptional + 1), "cut short"},
+    {"CutInTheOptionalHeader", CutTo(Dll::kOptional + 0xEF), "damaged headers (the optional"},
+    {"CutInTheSectionTable", CutTo(Dll::kSection + 39), "the section table lies outside"},
     {"CutShortInTheSection", [](Dll& d) { d.bytes.resize(0x300); },
      "cut short: its sections end at byte 1024, the file at byte 768"},
     {"ThirtyTwoBitMachine", [](Dll& d) { d.Put16(Dll::kFileHeader, 0x14C); }, "not a 64-bit"},
@@ -181,9 +244,56 @@ const Damage kDamages[] = {
      "no export SFSEPlugin_Version"},
     {"OrdinalBeyondTheAddresses", [](Dll& d) { d.Put16(Dll::At(Dll::kOrdinals), 7); },
      "damaged export table (SFSEPlugin_Version has no address)"},
+    {"OrdinalJustBeyondTheAddresses", [](Dll& d) { d.Put16(Dll::At(Dll::kOrdinals), 1); },
+     "damaged export table (SFSEPlugin_Version has no address)"},
     {"RecordFarOutside", [](Dll& d) { d.PutAt(Dll::kFunctions, 0xFFFFFF00); },
      "SFSEPlugin_Version lies outside the file's data"},
     {"RecordAcrossTheSectionEnd", [](Dll& d) { d.PutAt(Dll::kFunctions, Dll::kBase + 0xF8); },
+     "SFSEPlugin_Version lies outside the file's data"},
+    // The record's last byte at the end of what a part of the image maps from the file, and one
+    // byte beyond it: the section's data (its virtual size, 0x100, is less than its file data),
+    // the headers, and the file itself.
+    {"RecordEndsWithTheSection",
+     RecordAt(Dll::kBase + 0x100 - kRecordSize, Dll::At(Dll::kBase + 0x100 - kRecordSize)), ""},
+    {"RecordOneBytePastTheSection",
+     RecordAt(Dll::kBase + 0x100 - kRecordSize + 1, Dll::At(Dll::kBase + 0x100 - kRecordSize + 1)),
+     "SFSEPlugin_Version lies outside the file's data"},
+    {"RecordJustBeyondTheSection", RecordAt(Dll::kBase + 0x101, Dll::At(Dll::kBase + 0x101)),
+     "SFSEPlugin_Version lies outside the file's data"},
+    {"RecordEndsWithTheHeaders", RecordAt(Dll::kData - kRecordSize, Dll::kData - kRecordSize), ""},
+    {"RecordOneBytePastTheHeaders",
+     RecordAt(Dll::kData - kRecordSize + 1, Dll::kData - kRecordSize + 1),
+     "SFSEPlugin_Version lies outside the file's data"},
+    {"RecordEndsWithTheFile",
+     [](Dll& d) {
+         d.Put32(Dll::kSection + 16, Dll::kRecordAt - Dll::kBase + kRecordSize);
+         d.bytes.resize(Dll::At(Dll::kRecordAt) + kRecordSize);
+     },
+     ""},
+    {"RecordOneBytePastTheFile",
+     [](Dll& d) {
+         d.Put32(Dll::kSection + 16, Dll::kRecordAt - Dll::kBase + kRecordSize - 1);
+         d.bytes.resize(Dll::At(Dll::kRecordAt) + kRecordSize - 1);
+     },
+     "SFSEPlugin_Version lies outside the file's data"},
+    {"RecordEndsWithTheImage", HeadersBeyondTheImage(0x1100 - kRecordSize), ""},
+    {"RecordOneBytePastTheImage", HeadersBeyondTheImage(0x1100 - kRecordSize + 1),
+     "SFSEPlugin_Version lies outside the file's data"},
+    {"AddressesEndWithTheFile",
+     [](Dll& d) {
+         // The list of addresses moved behind the record: its one entry is the file's last bytes.
+         const std::uint32_t list = Dll::kRecordAt + kRecordSize;
+         d.PutAt(Dll::kDirectory + 28, list);
+         d.PutAt(list, Dll::kRecordAt);
+         d.Put32(Dll::kSection + 16, list + 4 - Dll::kBase);
+         d.bytes.resize(Dll::At(list) + 4);
+     },
+     ""},
+    {"RecordPastTheFileInHeadersLargerThanIt",
+     [](Dll& d) {
+         d.Put32(Dll::kOptional + 60, 0x1000);  // headers size, beyond the file's 0x400 bytes
+         RecordAt(0x400 - kRecordSize + 1, 0x400 - kRecordSize + 1)(d);
+     },
      "SFSEPlugin_Version lies outside the file's data"},
     {"RecordInTheZeroFilledRest",
      [](Dll& d) {
@@ -195,6 +305,16 @@ const Damage kDamages[] = {
     {"RecordForwarded", [](Dll& d) { d.PutAt(Dll::kFunctions, Dll::kName); },
      "SFSEPlugin_Version is forwarded to another DLL"},
     {"OtherName", [](Dll& d) { d.bytes[Dll::At(Dll::kName) + 17] = 'X'; },
+     "no export SFSEPlugin_Version"},
+    {"NameOneLetterLonger", NameIs("SFSEPlugin_VersionX"), "no export SFSEPlugin_Version"},
+    {"NameOneLetterShorter", NameIs("SFSEPlugin_Versio"), "no export SFSEPlugin_Version"},
+    {"NameEndsWithTheFile",
+     [](Dll& d) {
+         // "SFSEPlugin_Version" the file's last bytes: its NUL would be one beyond them.
+         const std::uint32_t end = Dll::kName - Dll::kBase + 18;
+         d.Put32(Dll::kSection + 16, end);
+         d.bytes.resize(Dll::kData + end);
+     },
      "no export SFSEPlugin_Version"},
 };
 

@@ -511,6 +511,17 @@ void SetTemporaryFolder(const test::fs::path& folder) {
 #endif
 }
 
+// Where a run must fall back to when the variable is set but empty: where it goes when the
+// variable is unset, which may be the caller's TMP or TEMP rather than /tmp.
+test::fs::path FolderForAnEmptyVariable() {
+#if defined(_WIN32)
+    SetTemporaryFolder("");  // GetTempPath passes an empty TMP over
+#else
+    unsetenv("TMPDIR");
+#endif
+    return test::fs::temp_directory_path();
+}
+
 // A folder whose name has a blank and letters outside ASCII, and outside the ANSI code page.
 test::fs::path NonAsciiFolder(const test::Session& session) {
     return session.Documents() / sim::platform::Utf8Path("Jos\xC3\xA9 \xCE\xA9");
@@ -590,7 +601,7 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
             below = session.GameFolder() / temporary;
             break;
         case Temporary::kEmpty:
-            below = usual;
+            below = FolderForAnEmptyVariable();
             break;
     }
     test::fs::create_directories(below);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/symbolize.sh on the packed archives: offsets a few bytes into known functions name that
+# scripts/symbolize.py on the packed archives: offsets a few bytes into known functions name that
 # function and a line inside it; every way a crash log writes a frame, and malformed ones; the
 # symbols of another build refused; the archive of the player's build found among others, by what
 # it holds; names that look like options or offsets; an archive's text never reaching the terminal
@@ -24,11 +24,17 @@ cp "$symbols_archive" "$symbols"
 cp "$mod_archive" "$work/releases/2.5/Holvane-2.5.zip"  # a release folder holds both
 unzip -q "$symbols" Holvane.dll.debug -d "$work"
 
+# The interpreter python3 names, found once: where python3 is a version manager's stand-in, a
+# script, each run below would start that too. The program itself, as a maintainer runs it:
+python=$(python3 -c 'import sys; print(sys.executable)')
+"$symbolize" --help >"$work/help" 2>&1 && grep -q '^usage: scripts/symbolize.py ' "$work/help" ||
+  fail "$symbolize --help: $(cat "$work/help")"
+
 # run ARGS...: the command's standard output, error and exit status in $out, $err, $status; it
 # runs in the folder $in. Nothing it prints holds a control character but the line ends.
 in=$work
 run() {
-  out=$(cd "$in" && "$symbolize" "$@" 2>"$work/stderr")
+  out=$(cd "$in" && "$python" "$symbolize" "$@" 2>"$work/stderr")
   status=$?
   err=$(cat "$work/stderr")
   if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]\|\xc2[\x80-\x9f]' <<<"$out$err"; then
@@ -57,12 +63,15 @@ lines_of() {  # file, text of the signature
 # ---- Known functions: the function, the offset inside it, a line of it -----------------------
 load=$(offset_of SFSEPlugin_Load)
 patch=$(offset_of "timing::PatchVar(bool, bool)")
+# A file-local function (an anonymous namespace): its symbol is a local one.
+find_setting=$(offset_of "timing::(anonymous namespace)::FindRelaxedWaitTimeByHostString()")
 cases=(
   "$load|0|SFSEPlugin_Load|SFSEPlugin/Main.cpp|bool SFSEPlugin_Load("
   "$load|5|SFSEPlugin_Load|SFSEPlugin/Main.cpp|bool SFSEPlugin_Load("
   "$load|0x20|SFSEPlugin_Load|SFSEPlugin/Main.cpp|bool SFSEPlugin_Load("
   "$patch|5|timing::PatchVar(bool, bool)|SFSEPlugin/timing/PatchVar.cpp|std::int32_t PatchVar("
   "$patch|0x30|timing::PatchVar(bool, bool)|SFSEPlugin/timing/PatchVar.cpp|std::int32_t PatchVar("
+  "$find_setting|5|timing::(anonymous namespace)::FindRelaxedWaitTimeByHostString()|SFSEPlugin/timing/PatchVar.cpp|host::GameSetting* FindRelaxedWaitTimeByHostString("
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r start into function file signature <<<"$case"
@@ -140,7 +149,7 @@ block=$'PROBABLE CALL STACK:\r\n\t[ 0] 0x7FFC12340000 Holvane.dll+'"$X"$'\r\n\t[
 run --symbols "$symbols" --dll "$dll" "Holvane.dll+0x$x" "Holvane.dll+0x$y" "Holvane.dll+0x$x" \
   "Holvane.dll+0x$y"
 one_by_one=$out
-out=$("$symbolize" --symbols "$symbols" --dll "$dll" <<<"$block" 2>"$work/stderr")
+out=$("$python" "$symbolize" --symbols "$symbols" --dll "$dll" <<<"$block" 2>"$work/stderr")
 [[ $out == "$one_by_one" ]] || fail "the pasted block gives: $out"
 printf '%s' "$block" >"$work/crash log.txt"
 run --symbols "$symbols" --dll "$dll" "$work/crash log.txt"
@@ -202,6 +211,7 @@ spaced=$(sed -E 's/(..)/\1 /g' <<<"${sha^^}")  # as certutil prints it
 # the mod archive and a file that is no zip; names that unzip and find would take for options; one
 # unpacked below a folder.
 mkdir -p "$work/downloads" "$work/odd names/-x" "$work/unpacked releases/2.5"
+ln -s releases "$work/releases on another disk"  # a folder of releases linked from elsewhere
 cp "$symbols" "$work/downloads/Holvane-2.5-symbols (1).zip"
 cp "$mod_archive" "$work/downloads/Holvane-2.5.zip"
 echo "not a zip" >"$work/downloads/notes.zip"
@@ -214,6 +224,7 @@ accepted=(  # the player's build | symbols | the archive taken | the folder it r
   "--sha256|${sha^^}|$symbols|$symbols|$work"
   "--sha256|$spaced|$symbols|$symbols|$work"
   "--dll|$dll|$work/releases|$symbols|$work"
+  "--dll|$dll|$work/releases on another disk|$work/releases on another disk/2.5/Holvane-2.5-symbols.zip|$work"
   "--dll|$dll|$work/downloads|$work/downloads/Holvane-2.5-symbols (1).zip|$work"
   "--dll|$dll|-x.zip|./-x.zip|$work/odd names"
   "--dll|$dll|-x|./-x/Holvane-2.5-symbols.zip|$work/odd names"
