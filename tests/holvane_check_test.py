@@ -696,7 +696,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 for message in messages:
                     self.assertIn(normalized(message), normalized(run.err), run)
                 if name.startswith("a Holvane.ini.txt"):
-                    self.assertNotIn("Mod Organizer", run.err)
+                    # The advice for Mod Organizer 2, not the words, which a folder may hold.
+                    self.assertNotIn("keeps them in its own folder", normalized(run.err), run)
             # With --json, the same as a JSON line on standard output, and nothing else.
             with self.subTest(name, json=True):
                 run = self.run_check(*args, "--json", cwd=cwd, temp=temp)
