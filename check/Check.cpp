@@ -1,19 +1,19 @@
-#include "Check.h"
+#include "check/Check.h"
 
 #include <exception>
 #include <filesystem>
 #include <vector>
 
-#include "FileText.h"
-#include "GameFolder.h"
-#include "Keys.h"
-#include "Output.h"
-#include "PluginRun.h"
-#include "Report.h"
-#include "SettingsFile.h"
-#include "TextOrBinary.h"
-#include "Utf8Path.h"
-#include "WhyNotUsed.h"
+#include "check/Keys.h"
+#include "check/PluginRun.h"
+#include "check/Report.h"
+#include "check/SettingsFile.h"
+#include "check/TextOrBinary.h"
+#include "check/WhyNotUsed.h"
+#include "sim/host/GameFolder.h"
+#include "sim/host/Output.h"
+#include "sim/platform/FileText.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace check {
 

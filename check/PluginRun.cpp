@@ -1,20 +1,14 @@
-#include "PluginRun.h"
+#include "check/PluginRun.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
-#include "GameFolder.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
-#include "StdoutCapture.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include "Win32StandIn.h"
-#endif
+#include "platform/Platform.h"
+#include "sim/game/SimGame.h"
+#include "sim/host/GameFolder.h"
+#include "sim/platform/StdoutCapture.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace check {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Keys.h"
-#include "Output.h"
+#include "check/Keys.h"
+#include "sim/host/Output.h"
 
 namespace check {
 

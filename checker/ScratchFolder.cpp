@@ -1,15 +1,15 @@
-#include "ScratchFolder.h"
+#include "checker/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
-#include "PluginFile.h"
-#include "RemoveTree.h"
-#include "Sha256.h"
-#include "SystemLibrary.h"
-#include "Utf8Path.h"
+#include "checker/PluginFile.h"
+#include "checker/Sha256.h"
+#include "checker/SystemLibrary.h"
+#include "sim/platform/RemoveTree.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace checker {
 

@@ -1,6 +1,6 @@
-#include "Sha256.h"
+#include "checker/Sha256.h"
 
-#include "SystemLibrary.h"
+#include "checker/SystemLibrary.h"
 // windows.h first
 #include <bcrypt.h>
 

@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "CarriedPlugin.h"
-#include "Check.h"
-#include "Console.h"
-#include "FileText.h"
-#include "HelpText.h"
-#include "InstalledPlugin.h"
-#include "Output.h"
-#include "ScratchFolder.h"
-#include "SettingsFile.h"
-#include "SystemLibrary.h"
-#include "Utf8Path.h"
+#include "check/Check.h"
+#include "check/SettingsFile.h"
+#include "checker/CarriedPlugin.h"
+#include "checker/Console.h"
+#include "checker/HelpText.h"
+#include "checker/InstalledPlugin.h"
+#include "checker/ScratchFolder.h"
+#include "checker/SystemLibrary.h"
+#include "sim/host/Output.h"
+#include "sim/platform/FileText.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace {
 

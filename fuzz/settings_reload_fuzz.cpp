@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "IniReader.h"
-#include "PlatformControl.h"
-#include "RemoveTree.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
-#include "TimeRule.h"
+#include "fuzz/TimeRule.h"
+#include "sim/game/SimGame.h"
+#include "sim/platform/IniReader.h"
+#include "sim/platform/PlatformControl.h"
+#include "sim/platform/RemoveTree.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "CarriedPlugin.h"
-#include "RemoveTree.h"
-#include "ScratchFolder.h"
-#include "Session.h"
-#include "Sha256.h"
-#include "Utf8Path.h"
+#include "checker/CarriedPlugin.h"
+#include "checker/ScratchFolder.h"
+#include "checker/Sha256.h"
+#include "sim/platform/RemoveTree.h"
+#include "sim/platform/Utf8Path.h"
+#include "tests/support/Session.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "GameFolder.h"
-#include "Scenario.h"
-#include "Session.h"
-#include "ToolRun.h"
-#include "Utf8Path.h"
-#include "host/SFSEInterface.h"
+#include "SFSEPlugin/host/SFSEInterface.h"
+#include "runner/Scenario.h"
+#include "sim/host/GameFolder.h"
+#include "sim/platform/Utf8Path.h"
+#include "tests/support/Session.h"
+#include "tests/support/ToolRun.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,4 @@
-#include "SimGame.h"
+#include "sim/game/SimGame.h"
 
 #include <array>
 #include <atomic>
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <set>
 
-#include "PlatformControl.h"
-#include "host/HostGame.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "sim/platform/PlatformControl.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

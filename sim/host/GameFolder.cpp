@@ -1,4 +1,4 @@
-#include "GameFolder.h"
+#include "sim/host/GameFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "PlatformControl.h"
-#include "PluginInfo.h"
-#include "RemoveTree.h"
-#include "Utf8Path.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "sim/platform/PlatformControl.h"
+#include "sim/platform/RemoveTree.h"
+#include "sim/platform/Utf8Path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "ScriptExtender.h"
-#include "Utf8Path.h"
+#include "sim/platform/Utf8Path.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace sim::host {
 

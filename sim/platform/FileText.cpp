@@ -1,4 +1,4 @@
-#include "FileText.h"
+#include "sim/platform/FileText.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Linux: the Windows calls the plugin makes, answered from what the simulated game set up.
 
-#include "Win32StandIn.h"
+#include "platform/Win32StandIn.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,8 +15,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "IniReader.h"
-#include "PlatformControl.h"
+#include "sim/platform/IniReader.h"
+#include "sim/platform/PlatformControl.h"
 
 namespace {
 

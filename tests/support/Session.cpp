@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "tests/support/Session.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "FileText.h"
+#include "sim/platform/FileText.h"
 
 #if defined(_WIN32)
 #include <stdio.h>  // _fcloseall

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "PlatformControl.h"
-#include "RemoveTree.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
-#include "StdoutCapture.h"
+#include "sim/game/SimGame.h"
+#include "sim/platform/PlatformControl.h"
+#include "sim/platform/RemoveTree.h"
+#include "sim/platform/StdoutCapture.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace test {
 

@@ -7,18 +7,18 @@
 #include <filesystem>
 #include <string>
 
-#include "Scenario.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
+#include "benchmarks/BenchScenario.h"
+#include "sim/game/SimGame.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace bench {
 
-class Stage {
+class Rig {
   public:
-    Stage() = default;
-    ~Stage();
-    Stage(const Stage&) = delete;
-    Stage& operator=(const Stage&) = delete;
+    Rig() = default;
+    ~Rig();
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
 
     // Makes the folders, loads, starts and installs the plugin. False, with error set, on failure.
     bool Open(std::string* error);

@@ -1,4 +1,4 @@
-#include "Stage.h"
+#include "benchmarks/Rig.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "Floors.h"
-#include "PlatformControl.h"
-#include "RemoveTree.h"
-#include "host/HostGame.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "benchmarks/Floors.h"
+#include "sim/platform/PlatformControl.h"
+#include "sim/platform/RemoveTree.h"
 
 namespace bench {
 
@@ -94,7 +94,7 @@ bool WriteSettings(const fs::path& folder, bool logging, std::string* error) {
 
 }  // namespace
 
-Stage::~Stage() {
+Rig::~Rig() {
     std::error_code ignored;
     if (!previousFolder_.empty()) {
         fs::current_path(previousFolder_, ignored);
@@ -104,7 +104,7 @@ Stage::~Stage() {
     }
 }
 
-bool Stage::Open(std::string* error) {
+bool Rig::Open(std::string* error) {
     root_ = ScratchRoot();
     if (std::error_code removal; !sim::platform::RemoveTree(root_, removal)) {
         *error = "cannot remove " + root_.string() + ": " + removal.message();
@@ -142,7 +142,7 @@ bool Stage::Open(std::string* error) {
     return true;
 }
 
-std::string Stage::Prepare(const Scenario& scenario) {
+std::string Rig::Prepare(const Scenario& scenario) {
     game_.Reset();
     // The plugin's stream goes on at its offset: the emptied file stays sparse.
     std::error_code ignored;
@@ -207,18 +207,18 @@ std::string Stage::Prepare(const Scenario& scenario) {
     return {};
 }
 
-void Stage::Restore() {
+void Rig::Restore() {
     EnterFolder(SettingsFolder(root_, true));
     game_.LoadSave();
     EnterFolder(NoSettingsFolder(root_));
 }
 
-fs::path Stage::ScratchFile() const {
+fs::path Rig::ScratchFile() const {
     return LogFile(root_).parent_path() / "scratch.log";
 }
 
 // What the plugin's installation does, with the game's own functions at their addresses.
-void Stage::AttachThroughImage(sim::EventType type, void* sink) {
+void Rig::AttachThroughImage(sim::EventType type, void* sink) {
     using namespace host::offsets;
     const std::uintptr_t base = game_.ImageBase();
     host::GetEventSourceFn* const source =
@@ -228,7 +228,7 @@ void Stage::AttachThroughImage(sim::EventType type, void* sink) {
     At(base, AttachEventSink)(source(), sink);
 }
 
-void Stage::EnterFolder(const fs::path& folder) {
+void Rig::EnterFolder(const fs::path& folder) {
     if (chdir(folder.c_str()) != 0) {
         std::perror(folder.c_str());
     }

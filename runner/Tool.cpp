@@ -1,15 +1,15 @@
-#include "Tool.h"
+#include "runner/Tool.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "Check.h"
-#include "GameFolder.h"
-#include "Output.h"
-#include "Play.h"
-#include "PluginInfo.h"
-#include "Scenario.h"
-#include "ScriptExtender.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "check/Check.h"
+#include "runner/Play.h"
+#include "runner/Scenario.h"
+#include "sim/host/GameFolder.h"
+#include "sim/host/Output.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace runner {
 

@@ -1,16 +1,16 @@
-#include "Play.h"
+#include "runner/Play.h"
 
 #include <fstream>
 #include <set>
 #include <vector>
 
-#include "FileText.h"
-#include "GameFolder.h"
-#include "Output.h"
-#include "Scenario.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
-#include "StdoutCapture.h"
+#include "runner/Scenario.h"
+#include "sim/game/SimGame.h"
+#include "sim/host/GameFolder.h"
+#include "sim/host/Output.h"
+#include "sim/platform/FileText.h"
+#include "sim/platform/StdoutCapture.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace runner {
 
