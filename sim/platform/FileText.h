@@ -1,4 +1,5 @@
-// A whole file's bytes, for the simulated platform, holvane-run, HolvaneCheck and the tests.
+// A whole file's bytes, for the simulated platform, holvane-run, HolvaneCheck, the tests, the
+// benchmarks and the fuzzer.
 #pragma once
 
 #include <cstdint>

@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <optional>
 
+#include "sim/platform/FileText.h"
 #include "sim/platform/IniReader.h"
 #include "sim/platform/PlatformControl.h"
 
@@ -121,10 +121,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
         std::remove(native.c_str());
     }
     std::string contents;
-    if (std::ifstream file(native, std::ios::binary); file) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        contents = text.str();
+    if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native)) {
+        contents = *file;
     }
     const std::string text = sim::platform::ProfileString(
         contents, section ? section : "", key ? key : "", defaultText ? defaultText : "", size);
