@@ -6,8 +6,8 @@
 
 #include "SFSEPlugin/host/HostGame.h"
 #include "benchmarks/Floors.h"
-#include "sim/platform/FileText.h"
-#include "sim/platform/PlatformControl.h"
+#include "platform/FileText.h"
+#include "platform/PlatformControl.h"
 
 namespace bench {
 

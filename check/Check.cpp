@@ -13,7 +13,7 @@
 #include "check/WhyNotUsed.h"
 #include "sim/host/Output.h"
 #include "sim/host/Stage.h"
-#include "sim/platform/FileText.h"
+#include "platform/FileText.h"
 #include "sim/platform/Utf8Path.h"
 
 namespace check {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "check/Characters.h"
-#include "sim/platform/IniReader.h"
+#include "platform/IniReader.h"
 
 namespace check {
 

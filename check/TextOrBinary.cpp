@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/platform/IniReader.h"
-#include "sim/platform/Utf16.h"
+#include "platform/IniReader.h"
+#include "platform/Utf16.h"
 
 namespace check {
 

@@ -30,7 +30,7 @@
 #include "checker/SystemLibrary.h"
 #include "sim/host/Output.h"
 #include "sim/host/Stage.h"
-#include "sim/platform/FileText.h"
+#include "platform/FileText.h"
 #include "sim/platform/Utf8Path.h"
 
 namespace {

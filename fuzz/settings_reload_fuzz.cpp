@@ -24,9 +24,9 @@
 #include "fuzz/TimeRule.h"
 #include "sim/game/SimGame.h"
 #include "sim/host/Stage.h"
-#include "sim/platform/FileText.h"
-#include "sim/platform/IniReader.h"
-#include "sim/platform/PlatformControl.h"
+#include "platform/FileText.h"
+#include "platform/IniReader.h"
+#include "platform/PlatformControl.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "sim/game/SimGame.h"
 #include "sim/host/Output.h"
 #include "sim/host/Stage.h"
-#include "sim/platform/FileText.h"
+#include "platform/FileText.h"
 #include "sim/platform/StdoutCapture.h"
 #include "sim/platform/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <initializer_list>
 
-#include "sim/platform/Utf16.h"
+#include "platform/Utf16.h"
 
 namespace runner {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/platform/PlatformControl.h"
+#include "platform/PlatformControl.h"
 #include "tests/support/Session.h"
 
 namespace {

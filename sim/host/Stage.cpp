@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SFSEPlugin/PluginInfo.h"
-#include "sim/platform/PlatformControl.h"
+#include "platform/PlatformControl.h"
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/Utf8Path.h"
 

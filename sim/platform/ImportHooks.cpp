@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "sim/platform/PlatformControl.h"
+#include "platform/PlatformControl.h"
 
 namespace sim::platform {
 

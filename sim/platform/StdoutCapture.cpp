@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 
-#include "sim/platform/FileText.h"
+#include "platform/FileText.h"
 #include "sim/platform/Utf8Path.h"
 
 #if defined(_WIN32)

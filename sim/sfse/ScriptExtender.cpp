@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sim/platform/FileText.h"
-#include "sim/platform/PlatformControl.h"
+#include "platform/FileText.h"
+#include "platform/PlatformControl.h"
 #include "sim/platform/Utf8Path.h"
 #include "sim/sfse/PeFile.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "sim/platform/FileText.h"
+#include "platform/FileText.h"
 
 namespace test {
 

@@ -12,7 +12,7 @@
 
 #include "sim/game/SimGame.h"
 #include "sim/host/Stage.h"
-#include "sim/platform/PlatformControl.h"
+#include "platform/PlatformControl.h"
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/StdoutCapture.h"
 #include "sim/sfse/ScriptExtender.h"

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <optional>
 
-#include "sim/platform/FileText.h"
-#include "sim/platform/IniReader.h"
-#include "sim/platform/PlatformControl.h"
+#include "platform/FileText.h"
+#include "platform/IniReader.h"
+#include "platform/PlatformControl.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
         std::remove(native.c_str());
     }
     std::string contents;
-    if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native)) {
+    if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native.c_str())) {
         contents = *file;
     }
     const std::string text = sim::platform::ProfileString(
