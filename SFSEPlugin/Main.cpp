@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
-#include "Platform.h"
-#include "PluginInfo.h"
-#include "host/HostGame.h"
-#include "host/SFSEInterface.h"
-#include "log/Log.h"
-#include "timing/EventSinks.h"
-#include "timing/Keywords.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "SFSEPlugin/host/SFSEInterface.h"
+#include "SFSEPlugin/log/Log.h"
+#include "SFSEPlugin/timing/EventSinks.h"
+#include "SFSEPlugin/timing/Keywords.h"
+#include "platform/Platform.h"
 
 namespace {
 

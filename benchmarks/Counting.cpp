@@ -1,4 +1,4 @@
-#include "Counting.h"
+#include "benchmarks/Counting.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

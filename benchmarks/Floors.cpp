@@ -1,11 +1,11 @@
-#include "Floors.h"
+#include "benchmarks/Floors.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 
-#include "Win32StandIn.h"
-#include "host/HostGame.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "platform/Platform.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Scenario.h"
+#include "benchmarks/BenchScenario.h"
 
 namespace bench {
 

@@ -17,10 +17,10 @@
 #include <iostream>
 #include <string>
 
-#include "Counting.h"
-#include "Scenario.h"
-#include "Stage.h"
-#include "StdoutCapture.h"
+#include "benchmarks/BenchScenario.h"
+#include "benchmarks/Counting.h"
+#include "benchmarks/Rig.h"
+#include "sim/platform/StdoutCapture.h"
 
 namespace {
 
@@ -34,32 +34,31 @@ constexpr const char* kLineWriteName = "line-write/fwrite-fflush/bare";
 constexpr int kCountedEvents = 16;
 
 // Scenarios whose event did not do what the scenario set up: the run fails, so that a smoke run
-// catches a stage that measures the wrong thing.
+// catches a rig that measures the wrong thing.
 int faultyScenarios = 0;
 
-void MeasureScenario(benchmark::State& state, bench::Stage& stage,
-                     const bench::Scenario& scenario) {
-    if (const std::string fault = stage.Prepare(scenario); !fault.empty()) {
+void MeasureScenario(benchmark::State& state, bench::Rig& rig, const bench::Scenario& scenario) {
+    if (const std::string fault = rig.Prepare(scenario); !fault.empty()) {
         state.SkipWithError(fault.c_str());
         ++faultyScenarios;
         return;
     }
-    const bool restore = bench::Stage::NeedsRestore(scenario);
+    const bool restore = bench::Rig::NeedsRestore(scenario);
     for (auto _ : state) {
         if (restore) {
             state.PauseTiming();
-            stage.Restore();
+            rig.Restore();
             state.ResumeTiming();
         }
-        stage.Fire(scenario);
+        rig.Fire(scenario);
     }
     bench::Counts counted;
     for (int i = 0; i < kCountedEvents; ++i) {
         if (restore) {
-            stage.Restore();
+            rig.Restore();
         }
         const bench::Counts before = bench::CountsNow();
-        stage.Fire(scenario);
+        rig.Fire(scenario);
         counted += bench::CountsNow() - before;
     }
     state.counters["allocs"] = static_cast<double>(counted.allocations) / kCountedEvents;
@@ -70,8 +69,8 @@ void MeasureScenario(benchmark::State& state, bench::Stage& stage,
 // What the log writer's I/O costs alone: the line to the log's folder and standard output, then
 // the flush of the file.
 struct LineWrite {
-    explicit LineWrite(const bench::Stage& stage)
-        : file(std::fopen(stage.ScratchFile().c_str(), "w")), length(std::strlen(kSampleLine)) {}
+    explicit LineWrite(const bench::Rig& rig)
+        : file(std::fopen(rig.ScratchFile().c_str(), "w")), length(std::strlen(kSampleLine)) {}
     ~LineWrite() {
         if (file != nullptr) {
             std::fclose(file);
@@ -86,8 +85,8 @@ struct LineWrite {
     std::size_t length;
 };
 
-void MeasureLineWrite(benchmark::State& state, const bench::Stage& stage) {
-    const LineWrite write(stage);
+void MeasureLineWrite(benchmark::State& state, const bench::Rig& rig) {
+    const LineWrite write(rig);
     if (write.file == nullptr) {
         state.SkipWithError("cannot open the scratch file");
         return;
@@ -107,23 +106,23 @@ void DumpInstructions(const std::string& name, int events, Step step) {
 }
 
 // Only the events themselves are collected: the restoring save/load stays outside.
-int CountInstructions(bench::Stage& stage, int events) {
+int CountInstructions(bench::Rig& rig, int events) {
     for (const bench::Scenario& scenario : bench::AllScenarios()) {
-        if (const std::string fault = stage.Prepare(scenario); !fault.empty()) {
+        if (const std::string fault = rig.Prepare(scenario); !fault.empty()) {
             std::fprintf(stderr, "%s: %s\n", bench::NameOf(scenario).c_str(), fault.c_str());
             return 1;
         }
-        const bool restore = bench::Stage::NeedsRestore(scenario);
+        const bool restore = bench::Rig::NeedsRestore(scenario);
         DumpInstructions(bench::NameOf(scenario), events, [&] {
             if (restore) {
-                stage.Restore();
+                rig.Restore();
             }
             CALLGRIND_TOGGLE_COLLECT;
-            stage.Fire(scenario);
+            rig.Fire(scenario);
             CALLGRIND_TOGGLE_COLLECT;
         });
     }
-    const LineWrite write(stage);
+    const LineWrite write(rig);
     DumpInstructions(kLineWriteName, events, [&] {
         CALLGRIND_TOGGLE_COLLECT;
         write();
@@ -137,25 +136,23 @@ int CountInstructions(bench::Stage& stage, int events) {
 
 int main(int argc, char** argv) {
     sim::platform::StdoutCapture quiet("/dev/null");
-    bench::Stage stage;
+    bench::Rig rig;
     std::string error;
-    if (!stage.Open(&error)) {
+    if (!rig.Open(&error)) {
         std::fprintf(stderr, "holvane-bench: %s\n", error.c_str());
         return 1;
     }
     if (argc > 1 && std::strcmp(argv[1], "--instructions") == 0) {
-        return CountInstructions(stage, argc > 2 ? std::atoi(argv[2]) : 200);
+        return CountInstructions(rig, argc > 2 ? std::atoi(argv[2]) : 200);
     }
 
     for (const bench::Scenario& scenario : bench::AllScenarios()) {
-        const auto measure = [&stage, scenario](benchmark::State& state) {
-            MeasureScenario(state, stage, scenario);
+        const auto measure = [&rig, scenario](benchmark::State& state) {
+            MeasureScenario(state, rig, scenario);
         };
         benchmark::RegisterBenchmark(bench::NameOf(scenario).c_str(), measure)->UseRealTime();
     }
-    const auto measureLineWrite = [&stage](benchmark::State& state) {
-        MeasureLineWrite(state, stage);
-    };
+    const auto measureLineWrite = [&rig](benchmark::State& state) { MeasureLineWrite(state, rig); };
     benchmark::RegisterBenchmark(kLineWriteName, measureLineWrite)->UseRealTime();
 
     benchmark::Initialize(&argc, argv);

@@ -1,4 +1,4 @@
-#include "Characters.h"
+#include "check/Characters.h"
 
 #include <algorithm>
 #include <cstdio>

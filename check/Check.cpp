@@ -1,19 +1,20 @@
-#include "Check.h"
+#include "check/Check.h"
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
-#include "FileText.h"
-#include "GameFolder.h"
-#include "Keys.h"
-#include "Output.h"
-#include "PluginRun.h"
-#include "Report.h"
-#include "SettingsFile.h"
-#include "TextOrBinary.h"
-#include "Utf8Path.h"
-#include "WhyNotUsed.h"
+#include "check/Keys.h"
+#include "check/PluginRun.h"
+#include "check/Report.h"
+#include "check/SettingsFile.h"
+#include "check/TextOrBinary.h"
+#include "check/WhyNotUsed.h"
+#include "sim/host/Output.h"
+#include "sim/host/Stage.h"
+#include "platform/FileText.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace check {
 
@@ -21,9 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using sim::host::Errors;
-using sim::host::MakeScratchFolder;
 using sim::host::MissingPlugin;
-using sim::host::RemoveScratchFolder;
+using sim::host::Stage;
 using sim::platform::Utf8Path;
 using sim::platform::Utf8Text;
 
@@ -80,18 +80,23 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
 
-    // A caller's own scratch folder is the caller's to remove.
-    const bool ownScratch = options.scratchFolder.empty();
-    fs::path scratch = ownScratch ? fs::path() : Utf8Path(options.scratchFolder);
-    if (const std::string problem = ownScratch ? MakeScratchFolder("holvane-check", &scratch) : "";
-        !problem.empty()) {
-        errors.Say(problem);
-        return 2;
+    // A caller's own stage is the caller's to remove. Only one stage is made: its script
+    // extender is the one the plugin talks to.
+    std::optional<Stage> own;
+    if (options.stage == nullptr) {
+        own.emplace();
+        if (const std::string problem =
+                own->MakeInTemporaryFolder("holvane-check", {.command = errors.command});
+            !problem.empty()) {
+            errors.Say(problem);
+            return 2;
+        }
     }
+    Stage& stage = own ? *own : *options.stage;
     PluginRun run;
     std::string why;
     Report report;
-    const bool ran = RunPlugin(options.pluginPath, contents, scratch, &run, &why);
+    const bool ran = RunPlugin(options.pluginPath, contents, stage, &run, &why);
     if (ran) {
         const FileModel model = ModelOf(contents);
         Told told(model.keys.size(), false);
@@ -104,8 +109,7 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         }
         report.otherLines = OtherLines(model, told, &report.notes);
     }
-    if (const std::string problem = ownScratch ? RemoveScratchFolder(scratch, errors.command) : "";
-        !problem.empty()) {
+    if (const std::string problem = own ? own->Remove() : ""; !problem.empty()) {
         errors.Say(problem);
     }
     if (!ran) {

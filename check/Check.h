@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "sim/host/Stage.h"
+
 namespace check {
 
 struct CheckOptions {
@@ -28,18 +30,17 @@ struct CheckOptions {
     // Why these settings take no effect where the file is, when they do not (the game runs no
     // Holvane there): the report ends with it, and the status is 1.
     std::string noEffect = {};
-    // Empty: a scratch folder of the check's own, removed at its end. Given: the plugin plays
-    // there and the caller removes it, once the plugin's log file is closed.
-    std::string scratchFolder = {};
+    // Null: a stage of the check's own, in a scratch folder removed at its end. Given: the plugin
+    // plays on it and the caller removes it.
+    sim::host::Stage* stage = nullptr;
 };
 
 // 0 when every entry is used as written (or left out with the documented default used) and every
 // other line of the file is blank, a note or a section the plugin does not read; 1 when an entry
 // or a line is not used as the player wrote it, or options.noEffect says why nothing is; 2 when
 // the file cannot be read or the plugin cannot be run. Results go to out,
-// errors to err (with json, JSON lines on out). Paths are UTF-8 text. On Windows the scratch
-// folder goes when the process exits, after every stream is closed: the plugin's log stays open
-// until then.
+// errors to err (with json, JSON lines on out). Paths are UTF-8 text. On Windows a scratch
+// folder of the check's own goes when the process exits (sim/host/Stage.h).
 int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);
 
 }  // namespace check

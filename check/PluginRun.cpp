@@ -1,33 +1,22 @@
-#include "PluginRun.h"
+#include "check/PluginRun.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
-#include "GameFolder.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
-#include "StdoutCapture.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include "Win32StandIn.h"
-#endif
+#include "platform/Platform.h"
+#include "sim/game/SimGame.h"
+#include "sim/platform/StdoutCapture.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace check {
 
 namespace {
 
-using sim::host::GameFolder;
-using sim::host::LoadPlugin;
 using sim::host::ParsePluginLine;
 using sim::host::PluginLine;
 using sim::host::SplitLines;
 using sim::platform::Utf8Text;
-namespace fs = std::filesystem;
-
 Found ReadEntry(const char* key) {
     std::vector<char> value(kValueCapacity, '\0');
     GetPrivateProfileStringA(kSection, key, "", value.data(), kValueCapacity, kPluginIniPath);
@@ -44,43 +33,27 @@ Found ReadEntry(const char* key) {
 
 }  // namespace
 
-bool RunPlugin(const std::string& pluginPath, const std::string& contents, const fs::path& scratch,
+bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::host::Stage& stage,
                PluginRun* run, std::string* why) {
-    const fs::path folder = scratch / "Game";
-    const fs::path documents = scratch / "Documents";
-    std::error_code error;
-    fs::create_directories(GameFolder::IniPathIn(folder).parent_path(), error);
-    if (!error) {
-        fs::create_directory(documents, error);
-    }
-    if (error) {
-        *why =
-            "cannot make the scratch game folder in " + Utf8Text(scratch) + ": " + error.message();
-        return false;
-    }
     {
-        std::ofstream file(GameFolder::IniPathIn(folder), std::ios::binary | std::ios::trunc);
+        std::ofstream file(stage.IniPath(), std::ios::binary | std::ios::trunc);
         file << contents;
         file.close();
         if (!file) {
-            *why = "cannot write " + Utf8Text(GameFolder::IniPathIn(folder));
+            *why = "cannot write " + Utf8Text(stage.IniPath());
             return false;
         }
     }
-    GameFolder game;
-    if (const std::string problem = game.Enter(folder, documents); !problem.empty()) {
+    if (const std::string problem = stage.Enter(); !problem.empty()) {
         *why = problem;
         return false;
     }
-    sim::Game& simGame = sim::Game::Instance();
-    sim::ScriptExtender sfse;
+    sim::Game& simGame = stage.game;
     std::string captured;
     {
-        sim::platform::StdoutCapture capture(Utf8Text(scratch / "plugin-stdout.txt"));
-        *why = LoadPlugin(sfse, pluginPath);
+        sim::platform::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
+        *why = stage.Start(pluginPath);
         if (why->empty()) {
-            sfse.SendPostLoad();
-            sfse.SendDataLoaded();
             simGame.LoadSave();
             simGame.SetWeaponKeywords({});
             simGame.ChangeWeaponState();
@@ -99,6 +72,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, const
     for (std::size_t i = 0; i < std::size(kKeys); ++i) {
         run->found[i] = ReadEntry(kKeys[i].name);
     }
+    stage.Leave();
     if (!why->empty()) {
         return false;
     }

@@ -2,12 +2,12 @@
 // sees one save load, then a gun, a melee weapon in first person and one in third person.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Keys.h"
-#include "Output.h"
+#include "check/Keys.h"
+#include "sim/host/Output.h"
+#include "sim/host/Stage.h"
 
 namespace check {
 
@@ -25,9 +25,9 @@ struct PluginRun {
     Found found[kKeyCount];  // what the reader gives for each key, read as the plugin reads
 };
 
-// The plugin loaded in a game folder in scratch that holds contents as its Holvane.ini. False,
-// with why, when the plugin did not get as far as reading the file.
-bool RunPlugin(const std::string& pluginPath, const std::string& contents,
-               const std::filesystem::path& scratch, PluginRun* run, std::string* why);
+// The plugin loaded on the stage, in its game folder, which holds contents as its Holvane.ini.
+// False, with why, when the plugin did not get as far as reading the file.
+bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::host::Stage& stage,
+               PluginRun* run, std::string* why);
 
 }  // namespace check

@@ -1,7 +1,7 @@
-#include "Report.h"
+#include "check/Report.h"
 
-#include "Characters.h"
-#include "Output.h"
+#include "check/Characters.h"
+#include "sim/host/Output.h"
 
 namespace check {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SettingsFile.h"
-#include "WhyNotUsed.h"
+#include "check/SettingsFile.h"
+#include "check/WhyNotUsed.h"
 
 namespace check {
 

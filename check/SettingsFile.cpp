@@ -1,10 +1,10 @@
-#include "SettingsFile.h"
+#include "check/SettingsFile.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Keys.h"
-#include "Utf8Path.h"
+#include "check/Keys.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace check {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Characters.h"
-#include "IniReader.h"
+#include "check/Characters.h"
+#include "platform/IniReader.h"
 
 namespace check {
 

@@ -1,10 +1,10 @@
-#include "TextOrBinary.h"
+#include "check/TextOrBinary.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "IniReader.h"
-#include "Utf16.h"
+#include "platform/IniReader.h"
+#include "platform/Utf16.h"
 
 namespace check {
 

@@ -1,10 +1,10 @@
-#include "WhyNotUsed.h"
+#include "check/WhyNotUsed.h"
 
 #include <charconv>
 #include <optional>
 
-#include "Characters.h"
-#include "Output.h"
+#include "check/Characters.h"
+#include "sim/host/Output.h"
 
 namespace check {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Keys.h"
-#include "PluginRun.h"
-#include "SettingsFile.h"
+#include "check/Keys.h"
+#include "check/PluginRun.h"
+#include "check/SettingsFile.h"
 
 namespace check {
 

@@ -1,11 +1,11 @@
-#include "CarriedPlugin.h"
+#include "checker/CarriedPlugin.h"
 
 #include <vector>
 
-#include "CarriedDigest.h"
-#include "PluginFile.h"
-#include "SystemLibrary.h"
-#include "Utf8Path.h"
+#include "checker/CarriedDigest.h"
+#include "checker/PluginFile.h"
+#include "checker/SystemLibrary.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace checker {
 

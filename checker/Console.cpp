@@ -1,4 +1,4 @@
-#include "Console.h"
+#include "checker/Console.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

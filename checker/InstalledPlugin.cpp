@@ -1,14 +1,14 @@
-#include "InstalledPlugin.h"
+#include "checker/InstalledPlugin.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "Output.h"
-#include "PluginFile.h"
-#include "PluginInfo.h"
-#include "SettingsFile.h"
-#include "SystemLibrary.h"
-#include "Utf8Path.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "check/SettingsFile.h"
+#include "checker/PluginFile.h"
+#include "checker/SystemLibrary.h"
+#include "sim/host/Output.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace checker {
 

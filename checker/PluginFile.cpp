@@ -1,8 +1,8 @@
-#include "PluginFile.h"
+#include "checker/PluginFile.h"
 
-#include "PluginInfo.h"
-#include "Sha256.h"
-#include "SystemLibrary.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "checker/Sha256.h"
+#include "checker/SystemLibrary.h"
 
 namespace checker {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptExtender.h"
+#include "sim/sfse/ScriptExtender.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -1,6 +1,6 @@
-#include "Sha256.h"
+#include "checker/Sha256.h"
 
-#include "SystemLibrary.h"
+#include "checker/SystemLibrary.h"
 // windows.h first
 #include <bcrypt.h>
 
@@ -18,7 +18,6 @@ using CreateHash = NTSTATUS WINAPI(BCRYPT_ALG_HANDLE, BCRYPT_HASH_HANDLE*, PUCHA
 using HashData = NTSTATUS WINAPI(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG);
 using FinishHash = NTSTATUS WINAPI(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG);
 using DestroyHash = NTSTATUS WINAPI(BCRYPT_HASH_HANDLE);
-using GenRandom = NTSTATUS WINAPI(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
 
 struct Bcrypt {
     OpenAlgorithm* open =
@@ -29,9 +28,8 @@ struct Bcrypt {
     HashData* data = SystemFunction<HashData>(L"bcrypt.dll", "BCryptHashData");
     FinishHash* finish = SystemFunction<FinishHash>(L"bcrypt.dll", "BCryptFinishHash");
     DestroyHash* destroy = SystemFunction<DestroyHash>(L"bcrypt.dll", "BCryptDestroyHash");
-    GenRandom* random = SystemFunction<GenRandom>(L"bcrypt.dll", "BCryptGenRandom");
 
-    bool Complete() const { return open && close && create && data && finish && destroy && random; }
+    bool Complete() const { return open && close && create && data && finish && destroy; }
 };
 
 const Bcrypt& Functions() {
@@ -112,13 +110,6 @@ std::string Sha256::Hex() {
         hex += kDigits[byte & 0xF];
     }
     return hex;
-}
-
-bool RandomBytes(std::uint8_t* bytes, std::size_t size) {
-    const Bcrypt& bcrypt = Functions();
-    return bcrypt.random != nullptr &&
-           BCRYPT_SUCCESS(bcrypt.random(nullptr, bytes, static_cast<ULONG>(size),
-                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
 }  // namespace checker

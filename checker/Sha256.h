@@ -1,6 +1,5 @@
 // SHA-256 by Windows' own cryptography (bcrypt.dll, from System32), in lower-case hex as
-// sha256sum prints it (PowerShell's Get-FileHash prints the same digits in upper case); and
-// random bytes from the same library.
+// sha256sum prints it (PowerShell's Get-FileHash prints the same digits in upper case).
 #pragma once
 
 #include <cstddef>
@@ -30,8 +29,5 @@ class Sha256 {
     void* hash_ = nullptr;
     std::string error_;
 };
-
-// size random bytes fit for a name no one can guess; false when Windows has none.
-bool RandomBytes(std::uint8_t* bytes, std::size_t size);
 
 }  // namespace checker

@@ -1,4 +1,4 @@
-#include "SystemLibrary.h"
+#include "checker/SystemLibrary.h"
 
 namespace checker {
 

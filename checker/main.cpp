@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "CarriedPlugin.h"
-#include "Check.h"
-#include "Console.h"
-#include "FileText.h"
-#include "HelpText.h"
-#include "InstalledPlugin.h"
-#include "Output.h"
-#include "ScratchFolder.h"
-#include "SettingsFile.h"
-#include "SystemLibrary.h"
-#include "Utf8Path.h"
+#include "check/Check.h"
+#include "check/SettingsFile.h"
+#include "checker/CarriedPlugin.h"
+#include "checker/Console.h"
+#include "checker/HelpText.h"
+#include "checker/InstalledPlugin.h"
+#include "checker/SystemLibrary.h"
+#include "sim/host/Output.h"
+#include "sim/host/Stage.h"
+#include "platform/FileText.h"
+#include "sim/platform/Utf8Path.h"
 
 namespace {
 
@@ -220,32 +220,35 @@ std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy
            checker::InstalledJson(installed);
 }
 
-// One check in a scratch folder of its own, removed once the plugin is let go.
+// How HolvaneCheck speaks of its scratch folder: the path on a line of its own, for the console.
+const sim::host::ScratchWords kScratchWords{"its scratch folder", true, "could not remove",
+                                            kProgram};
+
+// One check on a stage of its own, removed once the plugin is let go.
 Result RunCheck(check::CheckOptions options, const fs::path& carried,
                 const checker::Installed& installed) {
     Result result;
     result.json = options.json;
     std::error_code error;
-    const fs::path temp = fs::temp_directory_path(error);
+    const fs::path temp = sim::host::TemporaryFolder(error);
     if (error) {
         result.Fail(NoTemporaryFolder(error));
         return result;
     }
-    checker::RemoveStaleScratchFolders(temp);
-    checker::ScratchFolder scratch;
-    if (const std::string problem = scratch.Make(temp); !problem.empty()) {
+    sim::host::Stage stage;
+    if (const std::string problem = stage.Make(temp, kProgram, kScratchWords); !problem.empty()) {
         result.Fail(problem);
         return result;
     }
     checker::CarriedCopy copy;
-    if (const std::string problem = copy.Make(carried, scratch.Path()); !problem.empty()) {
+    if (const std::string problem = copy.Make(carried, stage.Root()); !problem.empty()) {
         result.Fail(problem);
         return result;
     }
-    std::FILE* const out = _wfopen((scratch.Path() / "report.txt").c_str(), L"wb");
-    std::FILE* const err = _wfopen((scratch.Path() / "errors.txt").c_str(), L"wb");
+    std::FILE* const out = _wfopen((stage.Root() / "report.txt").c_str(), L"wb");
+    std::FILE* const err = _wfopen((stage.Root() / "errors.txt").c_str(), L"wb");
     if (out == nullptr || err == nullptr) {
-        result.Fail("cannot write into its scratch folder\n  " + Utf8Text(scratch.Path()));
+        result.Fail("cannot write into its scratch folder\n  " + Utf8Text(stage.Root()));
         if (out != nullptr) {
             std::fclose(out);
         }
@@ -255,20 +258,19 @@ Result RunCheck(check::CheckOptions options, const fs::path& carried,
     options.pluginPath = Utf8Text(copy.Path());
     options.pluginShown = Utf8Text(carried);
     options.pluginNote = PluginNote(copy, installed);
-    options.scratchFolder = Utf8Text(scratch.Path() / "game");
+    options.stage = &stage;
     result.status = check::CheckSettings(options, out, err);
     std::fclose(out);
     std::fclose(err);
-    // The plugin's log file stays open in the C runtime it shares with this program until the
-    // process ends, and an open file keeps its folder. The plugin is called no more.
-    _fcloseall();
+    // The plugin is called no more: its log goes, so that its folder can go too.
+    sim::host::Stage::ClosePluginLog();
     copy.Release();
-    result.out = sim::platform::ReadWholeFile(scratch.Path() / "report.txt").value_or("");
-    result.err = sim::platform::ReadWholeFile(scratch.Path() / "errors.txt").value_or("");
+    result.out = sim::platform::ReadWholeFile(stage.Root() / "report.txt").value_or("");
+    result.err = sim::platform::ReadWholeFile(stage.Root() / "errors.txt").value_or("");
     if (options.json) {
         result.out = PluginJson(carried, copy, installed) + result.out;
     }
-    if (const std::string problem = scratch.Remove(); !problem.empty()) {
+    if (const std::string problem = stage.Remove(); !problem.empty()) {
         result.Fail(problem);
         result.status = 2;
     }

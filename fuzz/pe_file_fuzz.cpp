@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "PeFile.h"
+#include "sim/sfse/PeFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The version record's size.

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "IniReader.h"
-#include "PlatformControl.h"
-#include "RemoveTree.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
-#include "TimeRule.h"
+#include "fuzz/TimeRule.h"
+#include "sim/game/SimGame.h"
+#include "sim/host/Stage.h"
+#include "platform/FileText.h"
+#include "platform/IniReader.h"
+#include "platform/PlatformControl.h"
 
 namespace {
 
@@ -46,12 +46,9 @@ constexpr Keys kFirstPerson{"fFirstPersonMeleeGunLowerTime", 2.0f};
 constexpr Keys kThirdPerson{"fThirdPersonMeleeGunLowerTime", 2.0f};
 
 struct Harness {
-    fs::path root;
-    fs::path ini;
-    fs::path out;
+    sim::host::Stage stage;
     int outFd = -1;
-    sim::ScriptExtender sfse;
-    sim::Game& game = sim::Game::Instance();
+    sim::Game& game = stage.game;
     bool loggingOn = true;  // the flag as the last input left it; 1 at load
 };
 Harness* harness = nullptr;
@@ -128,14 +125,12 @@ struct Line {
 // The plugin's lines on standard output since the last call, which empties the capture.
 std::vector<Line> TakeLines(const std::string& contents) {
     std::fflush(stdout);
-    std::ifstream in(harness->out, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
+    const std::string all =
+        sim::platform::ReadWholeFile(harness->stage.PluginOutput()).value_or("");
     if (ftruncate(harness->outFd, 0) != 0) {
         Fail(contents, "cannot empty the captured standard output");
     }
     std::vector<Line> lines;
-    const std::string all = text.str();
     if (!all.empty() && all.back() != '\n') {
         Fail(contents, "a log line without its newline: " + all.substr(all.rfind('\n') + 1));
     }
@@ -259,20 +254,18 @@ const char* const kMeleeVerdict =
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     harness = new Harness;
     Harness& h = *harness;
-    h.root = fs::temp_directory_path() / ("holvane-fuzz-" + std::to_string(getpid()));
-    fs::create_directories(h.root / "Game" / "Data" / "SFSE" / "Plugins");
-    h.ini = h.root / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
-    fs::current_path(h.root / "Game");
-    std::atexit([] {
-        std::error_code ignored;
-        sim::platform::RemoveTree(harness->root, ignored);
-    });
+    const sim::host::ScratchWords words{.command = "settings_reload_fuzz"};
+    if (std::string problem = h.stage.MakeInTemporaryFolder("holvane-fuzz", words);
+        !problem.empty() || !(problem = h.stage.Enter()).empty()) {
+        std::fprintf(stderr, "settings_reload_fuzz: %s\n", problem.c_str());
+        std::abort();
+    }
+    std::atexit([] { harness->stage.Remove(); });
 
     // The plugin copies every log line to standard output; the harness reads them there and
     // empties the capture for each input. A log file would only grow with every input, so the
     // game has no Documents folder for it.
-    h.out = h.root / "stdout.txt";
-    h.outFd = open(h.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    h.outFd = open(h.stage.PluginOutput().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     if (h.outFd < 0 || dup2(h.outFd, STDOUT_FILENO) < 0) {
         std::perror("settings_reload_fuzz: capturing standard output");
         std::abort();
@@ -280,12 +273,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     sim::platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
 
     h.game.Reset();
-    if (!h.sfse.Load(sim::PluginBesideProgram())) {
-        std::fprintf(stderr, "settings_reload_fuzz: %s\n", h.sfse.Error().c_str());
+    if (const std::string problem = h.stage.Start(sim::PluginBesideProgram()); !problem.empty()) {
+        std::fprintf(stderr, "settings_reload_fuzz: %s\n", problem.c_str());
         std::abort();
     }
-    h.sfse.SendPostLoad();
-    h.sfse.SendDataLoaded();
     if (h.game.AttachedSinks(sim::EventType::kSaveLoad).size() != 1) {
         std::fprintf(stderr, "settings_reload_fuzz: the plugin did not install itself\n");
         std::abort();
@@ -301,7 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Harness& h = *harness;
     const std::string contents(reinterpret_cast<const char*>(data), size);
     {
-        std::ofstream ini(h.ini, std::ios::binary | std::ios::trunc);
+        std::ofstream ini(h.stage.IniPath(), std::ios::binary | std::ios::trunc);
         ini << contents;
     }
     const Expected expected = Expect(contents);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "TimeRule.h"
-#include "settings/Settings.h"
+#include "SFSEPlugin/settings/Settings.h"
+#include "fuzz/TimeRule.h"
 
 namespace {
 

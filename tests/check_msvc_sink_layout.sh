@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v clang++ >/dev/null || fail "clang++ is missing (scripts/setup.sh test installs it)"
 
 dump=$(clang++ --target=x86_64-pc-windows-msvc -std=c++20 -ffreestanding -nostdinc++ \
-  -isystem "$here/include" -I "$source_dir/SFSEPlugin" -c "$here/sinks.cpp" -o /dev/null \
+  -isystem "$here/include" -I "$source_dir" -c "$here/sinks.cpp" -o /dev/null \
   -Xclang -fdump-vtable-layouts -Xclang -fdump-record-layouts 2>&1) ||
   fail "the sink headers do not compile for MSVC's ABI:"$'\n'"$dump"
 

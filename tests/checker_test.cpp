@@ -5,15 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
-#include "CarriedPlugin.h"
-#include "RemoveTree.h"
-#include "ScratchFolder.h"
-#include "Session.h"
-#include "Sha256.h"
-#include "Utf8Path.h"
+#include "checker/CarriedPlugin.h"
+#include "checker/Sha256.h"
+#include "sim/host/ScratchFolder.h"
+#include "sim/platform/RemoveTree.h"
+#include "sim/platform/Utf8Path.h"
+#include "tests/support/Session.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -76,12 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
 class Temp {
   public:
     Temp() {
-        std::uint8_t random[8];
-        EXPECT_TRUE(checker::RandomBytes(random, sizeof random));
+        std::random_device random;
         std::string name = "checker_test-";
-        for (const std::uint8_t byte : random) {
-            name += "0123456789abcdef"[byte >> 4];
-            name += "0123456789abcdef"[byte & 0xF];
+        for (int i = 0; i < 4; ++i) {
+            name += std::to_string(random());
         }
         path_ = fs::temp_directory_path() / name;
         fs::create_directories(path_);
@@ -163,7 +162,7 @@ TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
         }
         SetChanged(folder, leftover.changedSecondsAgo);
     }
-    checker::RemoveStaleScratchFolders(temp.Path());
+    sim::host::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
     if (leftover.linksOutside) {
         // Removal changes nothing but the folder's own entries.
         EXPECT_EQ(test::ReadFile(outside), "[Settings]\r\n");
@@ -186,34 +185,33 @@ constexpr int kLongAgo = 3600;
 
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, StaleScratchFolders,
-    testing::Values(
-        Leftover{"LockFree", kName, Lock::kFree, 0, true},
-        Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
-        Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
-        // A check between making its folder and its lock.
-        Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
-        Leftover{"EarlierBuildsName", "HolvaneCheck-1234-98765", Lock::kNone, kLongAgo, true},
-        Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
-        Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde", Lock::kFree,
-                 kLongAgo, false},
-        Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree, kLongAgo,
-                 false},
-        Leftover{"AFile", kName, Lock::kNone, 0, false, true},
-        Leftover{"LockFreeLinkingAReadOnlyFileOutside", kName, Lock::kFree, 0, true, false, true}),
+    testing::Values(Leftover{"LockFree", kName, Lock::kFree, 0, true},
+                    Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
+                    Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
+                    // A check between making its folder and its lock.
+                    Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
+                    Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
+                    Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde",
+                             Lock::kFree, kLongAgo, false},
+                    Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree,
+                             kLongAgo, false},
+                    Leftover{"AFile", kName, Lock::kNone, 0, false, true},
+                    Leftover{"LockFreeLinkingAReadOnlyFileOutside", kName, Lock::kFree, 0, true,
+                             false, true}),
     [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
 
 TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
     const Temp temp;
-    checker::ScratchFolder first;
-    checker::ScratchFolder second;
-    ASSERT_EQ(first.Make(temp.Path()), "");
-    ASSERT_EQ(second.Make(temp.Path()), "");
+    sim::host::ScratchFolder first;
+    sim::host::ScratchFolder second;
+    ASSERT_EQ(first.Make(temp.Path(), "HolvaneCheck"), "");
+    ASSERT_EQ(second.Make(temp.Path(), "HolvaneCheck"), "");
     EXPECT_NE(first.Path(), second.Path());
     const std::string name = sim::platform::Utf8Text(first.Path().filename());
     EXPECT_EQ(name.size(), std::string("HolvaneCheck-").size() + 32) << name;
     EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 13), std::string::npos) << name;
     // A later run leaves folders in use alone.
-    checker::RemoveStaleScratchFolders(temp.Path());
+    sim::host::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
     EXPECT_TRUE(fs::exists(first.Path() / "lock"));
     // No one can put another folder in its place: it cannot be renamed or removed.
     const fs::path elsewhere = temp.Path() / "elsewhere";

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Session.h"
+#include "tests/support/Session.h"
 
 namespace {
 

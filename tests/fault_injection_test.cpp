@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform.h"
-#include "Session.h"
-#include "StdoutCapture.h"
+#include "platform/Platform.h"
+#include "sim/platform/StdoutCapture.h"
+#include "tests/support/Session.h"
 
 #if !defined(_WIN32)
 #include <linux/capability.h>

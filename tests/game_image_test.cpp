@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Session.h"
+#include "tests/support/Session.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

@@ -624,25 +624,18 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                         self.assert_judged_by(run, self.modded_game)
 
     def test_a_killed_checks_folder_goes_at_the_next_run(self):
-        # What a killed check leaves in %TEMP%: its lock, let go, and a copy of a settings file;
-        # and a folder of the name earlier builds gave theirs, changed long ago.
+        # What a killed check leaves in %TEMP%: its lock, let go, and a copy of a settings file.
         temp = self.temp_folders[0]
         killed = temp / ("HolvaneCheck-" + "5e" * 16)
         (killed / "game" / "Game").mkdir(parents=True)
         (killed / "lock").write_bytes(b"")
         (killed / "game" / "Game" / "Holvane.ini").write_bytes(good_file().encode())
-        earlier = temp / "HolvaneCheck-1234-5678"
-        earlier.mkdir()
-        (earlier / "report.txt").write_bytes(b"")
-        os.utime(earlier, (time.time() - 3600, time.time() - 3600))
         try:
             run = self.run_check(windows(self.drops / "good" / "Holvane.ini"))
             self.assertEqual(run.status, 0, run)
             self.assertFalse(killed.exists(), run)
-            self.assertFalse(earlier.exists(), run)
         finally:
             shutil.rmtree(killed, ignore_errors=True)
-            shutil.rmtree(earlier, ignore_errors=True)
 
     # ---- When there is nothing to check ---------------------------------------------------
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Platform.h"
-#include "Session.h"
+#include "platform/Platform.h"
+#include "tests/support/Session.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Session.h"
+#include "tests/support/Session.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <random>
 #include <regex>
 
-#include "Platform.h"
-#include "Session.h"
-#include "StdoutCapture.h"
-#include "log/Log.h"
+#include "SFSEPlugin/log/Log.h"
+#include "platform/Platform.h"
+#include "sim/platform/StdoutCapture.h"
+#include "tests/support/Session.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "Platform.h"
-#include "Session.h"
-#include "StdoutCapture.h"
+#include "platform/Platform.h"
+#include "sim/platform/StdoutCapture.h"
+#include "tests/support/Session.h"
 
 namespace {
 

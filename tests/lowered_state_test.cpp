@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "Session.h"
+#include "tests/support/Session.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Session.h"
+#include "tests/support/Session.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "PeFile.h"
+#include "sim/sfse/PeFile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // it, with the same source file and line, level, function and message.
 #include <gtest/gtest.h>
 
-#include "Session.h"
+#include "tests/support/Session.h"
 
 namespace {
 

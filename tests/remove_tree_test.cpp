@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Links.h"
-#include "RemoveTree.h"
-#include "Session.h"
-#include "Utf8Path.h"
+#include "sim/platform/RemoveTree.h"
+#include "sim/platform/Utf8Path.h"
+#include "tests/support/Links.h"
+#include "tests/support/Session.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "GameFolder.h"
-#include "Scenario.h"
-#include "Session.h"
-#include "ToolRun.h"
-#include "Utf8Path.h"
-#include "host/SFSEInterface.h"
+#include "SFSEPlugin/host/SFSEInterface.h"
+#include "runner/Scenario.h"
+#include "sim/host/Stage.h"
+#include "sim/platform/Utf8Path.h"
+#include "tests/support/Session.h"
+#include "tests/support/ToolRun.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -117,7 +117,7 @@ TEST(RunnerTool, JsonLinesGiveEveryStepWithThePluginsLines) {
     EXPECT_EQ(log.string().rfind(scratch.string(), 0), 0u) << log;
     EXPECT_THAT(test::SplitLines(test::ReadFile(log)),
                 testing::Contains(HasSubstr("fThirdPersonMeleeGunLowerTime = 4.500000")));
-    sim::host::RemoveScratchFolder(scratch);  // on Windows at the end, once the log is closed
+    sim::host::Stage::RemoveKept(scratch);  // on Windows at the end, once the log is closed
 }
 
 TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
@@ -208,7 +208,7 @@ TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
     EXPECT_EQ(log.rfind(sim::platform::Utf8Text(folder / "Documents"), 0), 0u) << log;
     EXPECT_THAT(test::ReadFile(sim::platform::Utf8Path(log)),
                 HasSubstr("fThirdPersonMeleeGunLowerTime = 3.000000"));
-    sim::host::RemoveScratchFolder(folder);
+    sim::host::Stage::RemoveKept(folder);
 }
 
 // The help's scenario format lists every step, and its example is a session that holds.
@@ -431,8 +431,8 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
         test::fs::exists(firstScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
     EXPECT_FALSE(
         test::fs::exists(secondScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
-    sim::host::RemoveScratchFolder(firstScratch);
-    sim::host::RemoveScratchFolder(secondScratch);
+    sim::host::Stage::RemoveKept(firstScratch);
+    sim::host::Stage::RemoveKept(secondScratch);
 
     // Not kept: gone at the end. (On Windows at the process's end: runner_runs_test.sh.)
     const test::ToolRun third = test::RunTool({"--json", writes.string()}, session.Documents());
@@ -628,7 +628,7 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
     const test::fs::path log = sim::platform::Utf8Path(lines.back().at("logFile").text);
     EXPECT_THAT(test::ReadFile(log),
                 HasSubstr("[SFSEPlugin_Load] Holvane - SFSE Plugin by Dorvesk"));
-    sim::host::RemoveScratchFolder(scratch);
+    sim::host::Stage::RemoveKept(scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(

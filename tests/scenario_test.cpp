@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Scenario.h"
+#include "runner/Scenario.h"
 
 namespace {
 

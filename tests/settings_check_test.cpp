@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Session.h"
-#include "ToolRun.h"
+#include "tests/support/Session.h"
+#include "tests/support/ToolRun.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>

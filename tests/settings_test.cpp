@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PlatformControl.h"
-#include "Session.h"
+#include "platform/PlatformControl.h"
+#include "tests/support/Session.h"
 
 namespace {
 

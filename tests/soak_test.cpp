@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "Session.h"
-#include "StdoutCapture.h"
+#include "sim/platform/StdoutCapture.h"
+#include "tests/support/Session.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

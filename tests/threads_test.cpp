@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "Session.h"
-#include "StdoutCapture.h"
+#include "sim/platform/StdoutCapture.h"
+#include "tests/support/Session.h"
 
 namespace {
 

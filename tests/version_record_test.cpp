@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Session.h"
-#include "Utf8Path.h"
+#include "sim/platform/Utf8Path.h"
+#include "tests/support/Session.h"
 
 namespace {
 

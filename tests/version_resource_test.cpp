@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "ScriptExtender.h"
-#include "Utf8Path.h"
+#include "sim/platform/Utf8Path.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace {
 

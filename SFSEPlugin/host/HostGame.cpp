@@ -1,6 +1,6 @@
-#include "host/HostGame.h"
+#include "SFSEPlugin/host/HostGame.h"
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace host {
 

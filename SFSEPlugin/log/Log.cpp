@@ -1,4 +1,4 @@
-#include "log/Log.h"
+#include "SFSEPlugin/log/Log.h"
 
 #include <charconv>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "Platform.h"
-#include "PluginInfo.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "platform/Platform.h"
 #include "sfse_common/Log.h"
 
 namespace logging {

@@ -1,9 +1,9 @@
-#include "settings/Settings.h"
+#include "SFSEPlugin/settings/Settings.h"
 
 #include <cstring>
 
-#include "Platform.h"
-#include "log/Log.h"
+#include "SFSEPlugin/log/Log.h"
+#include "platform/Platform.h"
 
 namespace settings {
 

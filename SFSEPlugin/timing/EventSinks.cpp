@@ -1,8 +1,8 @@
-#include "timing/EventSinks.h"
+#include "SFSEPlugin/timing/EventSinks.h"
 
-#include "host/HostGame.h"
-#include "settings/Settings.h"
-#include "timing/LoweredState.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "SFSEPlugin/settings/Settings.h"
+#include "SFSEPlugin/timing/LoweredState.h"
 
 namespace timing {
 

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "host/GameEvents.h"
+#include "SFSEPlugin/host/GameEvents.h"
 
 namespace timing {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "host/HostGame.h"
-#include "log/Log.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "SFSEPlugin/log/Log.h"
 
 namespace timing {
 

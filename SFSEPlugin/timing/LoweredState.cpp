@@ -1,9 +1,9 @@
-#include "timing/LoweredState.h"
+#include "SFSEPlugin/timing/LoweredState.h"
 
-#include "host/HostGame.h"
-#include "log/Log.h"
-#include "timing/Keywords.h"
-#include "timing/PatchVar.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "SFSEPlugin/log/Log.h"
+#include "SFSEPlugin/timing/Keywords.h"
+#include "SFSEPlugin/timing/PatchVar.h"
 
 namespace timing {
 

@@ -1,9 +1,9 @@
-#include "timing/PatchVar.h"
+#include "SFSEPlugin/timing/PatchVar.h"
 
 #include <atomic>
 
-#include "log/Log.h"
-#include "settings/Settings.h"
+#include "SFSEPlugin/log/Log.h"
+#include "SFSEPlugin/settings/Settings.h"
 
 namespace timing {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/HostGame.h"
+#include "SFSEPlugin/host/HostGame.h"
 
 namespace timing {
 

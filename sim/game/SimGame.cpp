@@ -1,4 +1,4 @@
-#include "SimGame.h"
+#include "sim/game/SimGame.h"
 
 #include <array>
 #include <atomic>
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <set>
 
-#include "PlatformControl.h"
-#include "host/HostGame.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "platform/PlatformControl.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -528,13 +528,24 @@ void Game::SetFormPresent(std::uint32_t formId, bool present) {
     }
 }
 
+bool Game::FormPresent(std::uint32_t formId) const {
+    const int index = KeywordIndex(formId);
+    return index >= 0 && world().formPresent[index];
+}
+
 void Game::SetPlayerPresent(bool present) {
     world().playerPresent = present;
     UpdateCells();
 }
+bool Game::PlayerPresent() const {
+    return world().playerPresent;
+}
 
 void Game::SetPlayerInWorld(bool inWorld) {
     world().player.parentCell = inWorld ? reinterpret_cast<host::Cell*>(world().cell) : nullptr;
+}
+bool Game::PlayerInWorld() const {
+    return world().player.parentCell != nullptr;
 }
 
 void Game::SetWeaponKeywords(std::initializer_list<std::uint32_t> formIds) {
@@ -546,6 +557,9 @@ void Game::SetWeaponKeywords(std::initializer_list<std::uint32_t> formIds) {
         }
     }
     world().weaponKeywords = bits;
+}
+unsigned Game::WeaponKeywords() const {
+    return world().weaponKeywords;
 }
 
 void Game::SetFirstPerson(bool firstPerson) {
@@ -559,9 +573,23 @@ void Game::SetUIPresent(bool present) {
     world().uiPresent = present;
     UpdateCells();
 }
+bool Game::UIPresent() const {
+    return world().uiPresent;
+}
 
 void Game::SetMenuOpen(const std::string& menu, bool open) {
     world().menuOpen[Intern(menu.c_str())] = open;
+}
+bool Game::MenuOpen(const std::string& menu) const {
+    // Looked up, not interned: asking makes no host string.
+    const World& w = world();
+    const std::size_t count = w.nameCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (w.names[i] == menu) {
+            return w.menuOpen[i];
+        }
+    }
+    return false;
 }
 
 void Game::SetSettingCollectionPresent(bool present) {

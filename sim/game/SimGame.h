@@ -43,14 +43,22 @@ class Game {
 
     // ---- Game state ---------------------------------------------------------------------------
     void SetFormPresent(std::uint32_t formId, bool present);
+    bool FormPresent(std::uint32_t formId) const;  // false for a form that is no keyword
     void SetPlayerPresent(bool present);
+    bool PlayerPresent() const;
     void SetPlayerInWorld(bool inWorld);
+    bool PlayerInWorld() const;
     // The weapon keywords the player's weapon carries (form ids); empty: no melee weapon.
     void SetWeaponKeywords(std::initializer_list<std::uint32_t> formIds);
+    // Those keywords, bit i for the i-th of kWeaponTypeMelee1H, kWeaponTypeMelee2H and
+    // kWeaponTypeUnarmed; 0: no melee weapon.
+    unsigned WeaponKeywords() const;
     void SetFirstPerson(bool firstPerson);
     bool FirstPerson() const;
     void SetUIPresent(bool present);
+    bool UIPresent() const;
     void SetMenuOpen(const std::string& menu, bool open);
+    bool MenuOpen(const std::string& menu) const;
 
     void SetSettingCollectionPresent(bool present);
     void SetRelaxedWaitTimePlace(SettingPlace place);

@@ -1,4 +1,4 @@
-#include "Output.h"
+#include "sim/host/Output.h"
 
 #include <algorithm>
 #include <charconv>

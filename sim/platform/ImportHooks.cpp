@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "PlatformControl.h"
+#include "platform/PlatformControl.h"
 
 namespace sim::platform {
 

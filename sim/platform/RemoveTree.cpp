@@ -1,4 +1,4 @@
-#include "RemoveTree.h"
+#include "sim/platform/RemoveTree.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "StdoutCapture.h"
+#include "sim/platform/StdoutCapture.h"
 
 #include <fcntl.h>
 
-#include "FileText.h"
-#include "Utf8Path.h"
+#include "platform/FileText.h"
+#include "sim/platform/Utf8Path.h"
 
 #if defined(_WIN32)
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "PeFile.h"
+#include "sim/sfse/PeFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,14 +1,14 @@
-#include "ScriptExtender.h"
+#include "sim/sfse/ScriptExtender.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "FileText.h"
-#include "PeFile.h"
-#include "PlatformControl.h"
-#include "Utf8Path.h"
+#include "platform/FileText.h"
+#include "platform/PlatformControl.h"
+#include "sim/platform/Utf8Path.h"
+#include "sim/sfse/PeFile.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

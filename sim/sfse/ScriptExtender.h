@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/SFSEInterface.h"
+#include "SFSEPlugin/host/SFSEInterface.h"
 
 namespace sim {
 

@@ -12,8 +12,8 @@
 #include <cwchar>
 #include <string>
 
-#include "PluginInfo.h"
-#include "host/SFSEInterface.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "SFSEPlugin/host/SFSEInterface.h"
 
 #ifndef HOLVANE_FOREIGN_RUNTIME
 #define HOLVANE_FOREIGN_RUNTIME HOLVANE_RUNTIME_MAJOR, HOLVANE_RUNTIME_MINOR, HOLVANE_RUNTIME_BUILD

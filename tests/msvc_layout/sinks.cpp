@@ -1,6 +1,6 @@
 // The plugin's three sink objects, compiled as MSVC would lay them out: emitting them emits their
 // tables, which check_msvc_sink_layout.sh reads.
-#include "timing/EventSinks.h"
+#include "SFSEPlugin/timing/EventSinks.h"
 
 namespace timing {
 FirstThirdPersonSwitchEventHolvaneClass firstThirdPersonSwitchSink;

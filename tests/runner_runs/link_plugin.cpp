@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Links.h"
-#include "PluginInfo.h"
-#include "host/SFSEInterface.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "SFSEPlugin/host/SFSEInterface.h"
+#include "tests/support/Links.h"
 
 #if defined(_WIN32)
 #define LINK_PLUGIN_EXPORT extern "C" __declspec(dllexport)

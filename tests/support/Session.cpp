@@ -1,30 +1,13 @@
-#include "Session.h"
+#include "tests/support/Session.h"
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
-#include "FileText.h"
-
-#if defined(_WIN32)
-#include <stdio.h>  // _fcloseall
-#endif
+#include "platform/FileText.h"
 
 namespace test {
-
-namespace {
-
-fs::path UniqueFolder() {
-    std::random_device random;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return fs::temp_directory_path() /
-           ("holvane-test-" + std::to_string(now) + "-" + std::to_string(random()));
-}
-
-}  // namespace
 
 std::optional<LogLine> ParseLogLine(const std::string& line) {
     static const std::regex format(
@@ -94,48 +77,28 @@ void WriteFile(const fs::path& path, const std::string& contents) {
     out << contents;
 }
 
-Session::Session() : root_(UniqueFolder()) {
-    fs::create_directories(GameFolder() / "Data" / "SFSE" / "Plugins");
-    fs::create_directories(Documents());
-    previousFolder_ = fs::current_path();
-    fs::current_path(GameFolder());
-    sim::platform::SetDocumentsFolder(Documents().string());
+Session::Session() {
+    const sim::host::ScratchWords words{.command = "holvane-test"};
+    if (std::string problem = stage_.MakeInTemporaryFolder("holvane-test", words);
+        !problem.empty() || !(problem = stage_.Enter()).empty()) {
+        throw std::runtime_error(problem);
+    }
     sim::platform::SetMainModuleNull(false);
     game.Reset();
 }
 
 Session::~Session() {
-    std::error_code ignored;
-    fs::current_path(previousFolder_, ignored);
-#if defined(_WIN32)
-    // The plugin's log stays open until the process ends, and Windows removes no open file. Each
-    // test has a process of its own and the session is its last user of the plugin, so close the
-    // C runtime's streams (the plugin shares the host's) and let the folder go with the rest.
-    _fcloseall();
-#endif
-    sim::platform::RemoveTree(root_, ignored);
+    // Each test has a process of its own, and the session is its last user of the plugin.
+    sim::host::Stage::ClosePluginLog();
+    stage_.Remove();
 }
 
 bool Session::Load() {
-    return sfse.Load(sim::PluginBesideProgram());
+    return stage_.Load(sim::PluginBesideProgram()).empty();
 }
 
 bool Session::Start() {
-    if (!Load()) {
-        return false;
-    }
-    sfse.SendPostLoad();
-    sfse.SendDataLoaded();
-    return true;
-}
-
-fs::path Session::LogPath() const {
-    return Documents() / "My Games" / "Starfield" / "SFSE" / "Logs" /
-           "Holvane - SFSE Plugin by Dorvesk.log";
-}
-
-fs::path Session::IniPath() const {
-    return GameFolder() / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+    return stage_.Start(sim::PluginBesideProgram()).empty();
 }
 
 void Session::WriteIni(const std::string& contents) {

@@ -1,6 +1,6 @@
-// One scenario: a fresh game folder with its own Documents folder, the simulated game reset, and
-// the plugin loaded through the simulated script extender. Each test runs in its own process, so
-// the plugin's process-wide state is fresh too.
+// One scenario: a fresh stage (sim/host/Stage.h) with its game folder entered, the simulated game
+// reset, and the plugin loaded through the simulated script extender. Each test runs in its own
+// process, so the plugin's process-wide state is fresh too.
 #pragma once
 
 #include <filesystem>
@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "PlatformControl.h"
-#include "RemoveTree.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
-#include "StdoutCapture.h"
+#include "sim/game/SimGame.h"
+#include "sim/host/Stage.h"
+#include "platform/PlatformControl.h"
+#include "sim/platform/RemoveTree.h"
+#include "sim/platform/StdoutCapture.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace test {
 
@@ -39,6 +40,8 @@ void WriteFile(const fs::path& path, const std::string& contents);
 std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = true);
 
 class Session {
+    sim::host::Stage stage_;
+
   public:
     Session();
     ~Session();
@@ -50,10 +53,11 @@ class Session {
     // Load, then every message up to the post-data-load ones: the plugin is installed.
     bool Start();
 
-    fs::path GameFolder() const { return root_ / "Game"; }
-    fs::path Documents() const { return root_ / "Documents"; }
-    fs::path LogPath() const;
-    fs::path IniPath() const;
+    fs::path GameFolder() const { return stage_.GameFolder(); }
+    fs::path Documents() const { return stage_.Documents(); }
+    fs::path LogPath() const { return stage_.LogPath(); }
+    fs::path IniPath() const { return stage_.IniPath(); }
+    fs::path PluginOutput() const { return stage_.PluginOutput(); }
     void WriteIni(const std::string& contents);
     void RemoveIni();
 
@@ -64,12 +68,10 @@ class Session {
     // Messages written since the last call of NewMessages.
     std::vector<std::string> NewMessages();
 
-    sim::Game& game = sim::Game::Instance();
-    sim::ScriptExtender sfse;
+    sim::Game& game = stage_.game;
+    sim::ScriptExtender& sfse = stage_.sfse;
 
   private:
-    fs::path root_;
-    fs::path previousFolder_;
     std::size_t seenMessages_ = 0;
 };
 
@@ -98,7 +100,7 @@ Lines SettingsReport(const std::string& nonMelee, const std::string& firstPerson
 // looks, so that a failing check's message is not swallowed.
 template <class Step>
 std::string StandardOutputOf(const Session& session, Step step) {
-    sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
+    sim::platform::StdoutCapture capture(session.PluginOutput().string());
     step();
     return capture.Text();
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Output.h"
-#include "Session.h"
-#include "Tool.h"
+#include "runner/Tool.h"
+#include "sim/host/Output.h"
+#include "tests/support/Session.h"
 
 namespace test {
 

@@ -1,9 +1,9 @@
-#include "Scenario.h"
+#include "runner/Scenario.h"
 
 #include <charconv>
 #include <initializer_list>
 
-#include "Utf16.h"
+#include "platform/Utf16.h"
 
 namespace runner {
 

@@ -1,6 +1,6 @@
 // Linux: the Windows calls the plugin makes, answered from what the simulated game set up.
 
-#include "Win32StandIn.h"
+#include "platform/Win32StandIn.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <optional>
 
-#include "IniReader.h"
-#include "PlatformControl.h"
+#include "platform/FileText.h"
+#include "platform/IniReader.h"
+#include "platform/PlatformControl.h"
 
 namespace {
 
@@ -121,10 +121,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
         std::remove(native.c_str());
     }
     std::string contents;
-    if (std::ifstream file(native, std::ios::binary); file) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        contents = text.str();
+    if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native.c_str())) {
+        contents = *file;
     }
     const std::string text = sim::platform::ProfileString(
         contents, section ? section : "", key ? key : "", defaultText ? defaultText : "", size);

@@ -1,4 +1,4 @@
-#include "Scenario.h"
+#include "benchmarks/BenchScenario.h"
 
 namespace bench {
 

@@ -1,4 +1,5 @@
-// A whole file's bytes, for the simulated platform, holvane-run, HolvaneCheck and the tests.
+// A whole file's bytes, for the simulated platform, holvane-run, HolvaneCheck, the tests, the
+// benchmarks and the fuzzer.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +11,28 @@
 
 namespace sim::platform {
 
-// Nothing when the file cannot be opened for reading. A folder may open and read as nothing:
-// callers that must tell the two apart ask first.
-inline std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+namespace detail {
+template <class Name>
+std::optional<std::string> ReadWholeFile(const Name& name) {
+    std::ifstream file(name, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
     std::ostringstream text;
     text << file.rdbuf();
     return std::move(text).str();
+}
+}  // namespace detail
+
+// Nothing when the file cannot be opened for reading. A folder may open and read as nothing:
+// callers that must tell the two apart ask first.
+inline std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    return detail::ReadWholeFile(path);
+}
+// The same for a path as the system takes it, in a C string: no path object is made, so that the
+// stand-in's INI reader, asked at every save load, costs only the file's own reading.
+inline std::optional<std::string> ReadWholeFile(const char* nativePath) {
+    return detail::ReadWholeFile(nativePath);
 }
 
 // A file a person names, read whole, or why not.

@@ -1,10 +1,10 @@
-#include "IniReader.h"
+#include "platform/IniReader.h"
 
 #include <algorithm>
 #include <iterator>
 #include <optional>
 
-#include "Utf16.h"
+#include "platform/Utf16.h"
 
 namespace sim::platform {
 

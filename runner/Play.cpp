@@ -1,33 +1,25 @@
-#include "Play.h"
+#include "runner/Play.h"
 
 #include <fstream>
-#include <set>
 #include <vector>
 
-#include "FileText.h"
-#include "GameFolder.h"
-#include "Output.h"
-#include "Scenario.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
-#include "StdoutCapture.h"
+#include "runner/Scenario.h"
+#include "sim/game/SimGame.h"
+#include "sim/host/Output.h"
+#include "sim/host/Stage.h"
+#include "platform/FileText.h"
+#include "sim/platform/StdoutCapture.h"
+#include "sim/platform/Utf8Path.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace runner {
 
-// The folders a run plays in, and what it shows.
+// The stage a run plays on, and what it shows.
 using namespace sim::host;
+using sim::platform::Utf8Path;
+using sim::platform::Utf8Text;
 
 namespace {
-
-// What the runner has set in the game, to tell which time applies. The view is the game's.
-struct GameState {
-    unsigned keywords = 0;
-    std::set<std::string> openMenus;
-    bool player = true;
-    bool inWorld = true;
-    bool ui = true;
-    unsigned missingKeywords = 0;
-};
 
 // What one step did.
 struct StepReport {
@@ -40,11 +32,11 @@ struct StepReport {
 };
 
 struct Session {
+    Stage& stage;
     std::string pluginPath;
     fs::path iniPath;
-    sim::ScriptExtender sfse;
-    sim::Game& game = sim::Game::Instance();
-    GameState state;
+    sim::ScriptExtender& sfse;
+    sim::Game& game;
     sim::platform::StdoutCapture* capture = nullptr;
     std::size_t shownOutput = 0;
     bool loaded = false;
@@ -66,7 +58,6 @@ sim::EventType EventTypeOf(Event event) {
 }
 
 void SetWeapon(Session& session, unsigned keywords) {
-    session.state.keywords = keywords;
     // The game ignores identifiers that are no keyword form, such as 0.
     const auto form = [keywords](std::size_t i) {
         return (keywords & (1u << i)) != 0 ? kKeywordForms[i] : 0;
@@ -75,25 +66,25 @@ void SetWeapon(Session& session, unsigned keywords) {
 }
 
 // Which lower time the game's state calls for, or why none can be decided.
-std::string AppliedTime(const Session& session) {
-    const GameState& state = session.state;
-    if (state.missingKeywords != 0) {
-        return "none: keyword missing";
+std::string AppliedTime(const sim::Game& game) {
+    for (const std::uint32_t form : kKeywordForms) {
+        if (!game.FormPresent(form)) {
+            return "none: keyword missing";
+        }
     }
-    if (!state.player) {
+    if (!game.PlayerPresent()) {
         return "none: no player";
     }
-    if (!state.inWorld) {
+    if (!game.PlayerInWorld()) {
         return "none: not in the world";
     }
-    if (!state.ui) {
+    if (!game.UIPresent()) {
         return "none: no UI";
     }
-    if (state.openMenus.count("LoadingMenu") != 0 || state.keywords == 0) {
+    if (game.MenuOpen("LoadingMenu") || game.WeaponKeywords() == 0) {
         return "fNonMeleeGunLowerTime";
     }
-    return session.game.FirstPerson() ? "fFirstPersonMeleeGunLowerTime"
-                                      : "fThirdPersonMeleeGunLowerTime";
+    return game.FirstPerson() ? "fFirstPersonMeleeGunLowerTime" : "fThirdPersonMeleeGunLowerTime";
 }
 
 std::string WriteIni(const fs::path& path, const Step& step);
@@ -103,7 +94,7 @@ std::string PlayStep(Session& session, const Step& step) {
     sim::Game& game = session.game;
     switch (step.verb) {
         case Verb::kLoad: {
-            const std::string failure = LoadPlugin(session.sfse, session.pluginPath);
+            const std::string failure = session.stage.Load(session.pluginPath);
             session.loaded = failure.empty();
             return failure;
         }
@@ -141,24 +132,16 @@ std::string PlayStep(Session& session, const Step& step) {
             break;
         case Verb::kMenu:
             game.SetMenuOpen(step.name, step.on);
-            if (step.on) {
-                session.state.openMenus.insert(step.name);
-            } else {
-                session.state.openMenus.erase(step.name);
-            }
             break;
         case Verb::kPlayer:
             if (step.playerWorld) {
                 game.SetPlayerInWorld(step.on);
-                session.state.inWorld = step.on;
             } else {
                 game.SetPlayerPresent(step.on);
-                session.state.player = step.on;
             }
             break;
         case Verb::kUI:
             game.SetUIPresent(step.on);
-            session.state.ui = step.on;
             break;
         case Verb::kKeyword:
             for (std::size_t i = 0; i < 3; ++i) {
@@ -166,8 +149,6 @@ std::string PlayStep(Session& session, const Step& step) {
                     game.SetFormPresent(kKeywordForms[i], step.on);
                 }
             }
-            session.state.missingKeywords = step.on ? session.state.missingKeywords & ~step.keywords
-                                                    : session.state.missingKeywords | step.keywords;
             break;
         case Verb::kSource:
             game.SetEventSourcePresent(EventTypeOf(step.event), step.on);
@@ -290,7 +271,7 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
     if (!given) {
         return {};
     }
-    const fs::path ini = GameFolder::IniPathIn(folder);
+    const fs::path ini = Stage::IniPathIn(folder);
     const bool hasIni = fs::exists(ini, error);
     if (const int line = FirstLineOf(scenario, Verb::kIni);
         line != 0 && hasIni && !options.replaceIni) {
@@ -407,16 +388,13 @@ void PrintEnd(std::FILE* out, const PlayOptions& options, const Session& session
     }
 }
 
-// Removes the run's scratch folder at the end, unless it is to be kept; says what is left.
-struct ScratchFolder {
+// Removes the run's scratch folder at the end, unless it is kept; says what is left.
+struct RemovedAtTheEnd {
+    Stage& stage;
     const Errors& errors;
-    fs::path path;
-    bool keep = false;
-    ~ScratchFolder() {
-        if (!path.empty() && !keep) {
-            if (const std::string problem = RemoveScratchFolder(path); !problem.empty()) {
-                errors.Say(problem);
-            }
+    ~RemovedAtTheEnd() {
+        if (const std::string problem = stage.Remove(); !problem.empty()) {
+            errors.Say(problem);
         }
     }
 };
@@ -465,40 +443,33 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
 
-    ScratchFolder scratch{errors, {}, false};
-    if (const std::string problem = MakeScratchFolder("holvane-run", &scratch.path);
-        !problem.empty()) {
+    Stage stage;
+    const RemovedAtTheEnd removal{stage, errors};
+    if (const std::string problem = stage.MakeInTemporaryFolder("holvane-run"); !problem.empty()) {
         errors.Say(problem);
         return 2;
     }
-    scratch.keep = options.keep;
-    const fs::path folder =
-        options.gameFolder.empty() ? scratch.path / "Game" : Utf8Path(options.gameFolder);
-    const fs::path documents = scratch.path / "Documents";
-    std::error_code error;
-    fs::create_directory(documents, error);
-    if (error) {
-        errors.Say("cannot create " + Utf8Text(documents) + ": " + error.message());
+    if (const std::string problem = options.keep ? stage.Keep() : ""; !problem.empty()) {
+        errors.Say(problem);
         return 2;
     }
+    const fs::path folder =
+        options.gameFolder.empty() ? stage.GameFolder() : Utf8Path(options.gameFolder);
     if (const std::string problem = PrepareGameFolder(options, scenario, folder, err);
         !problem.empty()) {
         errors.Say(problem);
         return 2;
     }
-    GameFolder game;
-    if (const std::string problem = game.Enter(folder, documents); !problem.empty()) {
+    if (const std::string problem = stage.Enter(folder); !problem.empty()) {
         errors.Say(problem);
         return 2;
     }
 
-    Session session;
-    session.pluginPath = options.pluginPath;
-    session.iniPath = game.IniPath();
-    sim::platform::StdoutCapture capture(Utf8Text(scratch.path / "plugin-stdout.txt"));
+    Session session{stage, options.pluginPath, Stage::IniPathIn(folder), stage.sfse, stage.game};
+    sim::platform::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
     session.capture = &capture;
 
-    PrintStart(out, options, game.Path(), scratch.path);
+    PrintStart(out, options, folder, stage.Root());
     Outcome outcome;
     outcome.whyNotLoaded = "the scenario has no load step";
     for (const Step& step : scenario.steps) {
@@ -506,7 +477,7 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         report.number = ++outcome.steps;
         report.step = &step;
         report.failure = PlayStep(session, step);
-        report.applies = AppliedTime(session);
+        report.applies = AppliedTime(session.game);
         report.relaxedWaitTime = session.game.RelaxedWaitTime();
         report.logLines = NewLogLines(session);
         outcome.failures += report.failure.empty() ? 0 : 1;
@@ -526,7 +497,7 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
             break;
         }
     }
-    PrintEnd(out, options, session, outcome, game.LogPath());
+    PrintEnd(out, options, session, outcome, stage.LogPath());
     std::fflush(out);
     return outcome.failures == 0 && session.loaded ? 0 : 1;
 }

@@ -1,6 +1,6 @@
-// The one file of the plugin that differs between Windows and Linux. On Windows the plugin calls
-// the real Windows and C runtime functions; on Linux the same names come from the simulated
-// platform library, so that every other source file is the same on both.
+// The Windows calls the plugin makes, on either target: on Windows, Windows' own headers; on Linux
+// the same names from the simulated platform's library (platform/Win32StandIn.h), so that no file
+// of the plugin differs between the two.
 #pragma once
 
 #include <ctime>
@@ -17,7 +17,7 @@
 
 #define HOLVANE_EXPORT extern "C" __declspec(dllexport)
 #else
-#include "Win32StandIn.h"
+#include "platform/Win32StandIn.h"
 
 #define HOLVANE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
@@ -26,11 +26,7 @@ namespace platform {
 
 // Local time of the process's time zone; thread-safe, unlike std::localtime.
 inline bool LocalTime(std::time_t seconds, std::tm* out) {
-#if defined(_WIN32)
     return localtime_s(out, &seconds) == 0;
-#else
-    return localtime_r(&seconds, out) != nullptr;
-#endif
 }
 
 // Existence test for a path in Windows form; any error counts as "does not exist". Asks the file

@@ -1,10 +1,13 @@
 // Linux stand-ins for the Windows and C runtime calls the plugin makes, under their Windows names.
-// They live in a shared library that the plugin and the simulated game both link, so the game
-// controls what the plugin sees (PlatformControl.h). Paths may use backslashes, as on Windows.
+// They live in a shared library (Win32StandIn.cpp) that the plugin and the simulated
+// game both link, so the game controls what the plugin sees (PlatformControl.h).
+// Paths may use backslashes, as on Windows.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 using HMODULE = void*;
@@ -48,6 +51,11 @@ HOLVANE_STANDIN_API int _mkdir(const char* path);
 // Windows share modes over advisory locks: a writer that denies writers excludes every other
 // writer, and is refused while another writer holds the file.
 HOLVANE_STANDIN_API std::FILE* _fsopen(const char* path, const char* mode, int shareFlag);
+
+// The C runtime's thread-safe local time, as glibc's localtime_r gives it: 0, or an error number.
+inline int localtime_s(std::tm* out, const std::time_t* seconds) {
+    return localtime_r(seconds, out) != nullptr ? 0 : EINVAL;
+}
 
 // A Windows path as the Linux file system knows it: backslashes become slashes.
 __attribute__((visibility("default"))) std::string StandInNativePath(const char* path);

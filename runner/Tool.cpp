@@ -1,19 +1,19 @@
-#include "Tool.h"
+#include "runner/Tool.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "Check.h"
-#include "GameFolder.h"
-#include "Output.h"
-#include "Play.h"
-#include "PluginInfo.h"
-#include "Scenario.h"
-#include "ScriptExtender.h"
+#include "SFSEPlugin/PluginInfo.h"
+#include "check/Check.h"
+#include "runner/Play.h"
+#include "runner/Scenario.h"
+#include "sim/host/Output.h"
+#include "sim/platform/Utf8Path.h"
+#include "sim/sfse/ScriptExtender.h"
 
 namespace runner {
 
-// The folders a run plays in, and what it shows.
+// What a run shows.
 using namespace sim::host;
 
 const std::string_view kExampleScenario = R"(# A melee weapon in both views, and a gun.
@@ -34,6 +34,14 @@ expect 0.5
 )";
 
 namespace {
+
+// The path as an absolute one, so that it still holds once a game folder is the current folder.
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(sim::platform::Utf8Path(path), error).lexically_normal();
+    return error ? path : sim::platform::Utf8Text(absolute);
+}
 
 constexpr const char* kUsage =
     "usage: holvane-run [--plugin PATH] [--game-folder DIR [--replace-ini]] [--keep] [--json]\n"

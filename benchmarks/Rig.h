@@ -1,26 +1,27 @@
-// The stage the benchmarks play on: the real Holvane.so loaded by the simulated script extender
-// into the simulated game and installed by the post-data-load message, in a scratch game folder
-// on a tmpfs; the game's record off. A scenario is prepared once, then fired many times.
+// The rig the benchmarks play on: the real Holvane.so loaded by the simulated script extender
+// into the simulated game and installed by the post-data-load message, on a stage
+// (sim/host/Stage.h) on a tmpfs; the game's record off. A scenario is prepared once, then fired
+// many times.
 #pragma once
 
 #include <array>
 #include <filesystem>
 #include <string>
 
-#include "Scenario.h"
-#include "ScriptExtender.h"
-#include "SimGame.h"
+#include "benchmarks/BenchScenario.h"
+#include "sim/game/SimGame.h"
+#include "sim/host/Stage.h"
 
 namespace bench {
 
-class Stage {
+class Rig {
   public:
-    Stage() = default;
-    ~Stage();
-    Stage(const Stage&) = delete;
-    Stage& operator=(const Stage&) = delete;
+    Rig() = default;
+    ~Rig();
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
 
-    // Makes the folders, loads, starts and installs the plugin. False, with error set, on failure.
+    // Makes the stage, loads, starts and installs the plugin. False, with error set, on failure.
     bool Open(std::string* error);
 
     // Resets the game and attaches the scenario's sinks (the plugin's three, or the floor), sets
@@ -65,11 +66,14 @@ class Stage {
 
     void AttachThroughImage(sim::EventType type, void* sink);
     void EnterFolder(const std::filesystem::path& folder);
+    // Game folders by what their settings file says.
+    std::filesystem::path NoSettingsFolder() const { return stage_.GameFolder(); }
+    std::filesystem::path SettingsFolder(bool logging) const {
+        return stage_.Root() / (logging ? "settings-logging-on" : "settings-logging-off");
+    }
 
+    sim::host::Stage stage_;
     sim::Game& game_ = sim::Game::Instance();
-    sim::ScriptExtender sfse_;
-    std::filesystem::path root_;
-    std::filesystem::path previousFolder_;
     std::array<void*, 3> pluginSinks_{};
 };
 

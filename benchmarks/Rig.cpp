@@ -1,17 +1,13 @@
-#include "Stage.h"
+#include "benchmarks/Rig.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
-#include "Floors.h"
-#include "PlatformControl.h"
-#include "RemoveTree.h"
-#include "host/HostGame.h"
+#include "SFSEPlugin/host/HostGame.h"
+#include "benchmarks/Floors.h"
+#include "platform/FileText.h"
+#include "platform/PlatformControl.h"
 
 namespace bench {
 
@@ -42,43 +38,17 @@ Fn* At(std::uintptr_t base, host::Function<Fn> row) {
 }
 
 // The log is written and flushed line by line, as the player's would be, but into memory.
-// Folders left by runs that were killed are removed.
-fs::path ScratchRoot() {
+fs::path TmpfsOrTemporaryFolder() {
     std::error_code error;
     const fs::path shm = "/dev/shm";
-    const fs::path base = fs::is_directory(shm, error) && access("/dev/shm", W_OK) == 0
-                              ? shm
-                              : fs::temp_directory_path();
-    const std::string prefix = "holvane-bench-";
-    for (const fs::directory_entry& entry : fs::directory_iterator(base, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with(prefix) &&
-            kill(static_cast<pid_t>(std::atol(name.c_str() + prefix.size())), 0) != 0 &&
-            errno == ESRCH) {
-            sim::platform::RemoveTree(entry.path(), error);
-        }
-    }
-    return base / (prefix + std::to_string(getpid()));
-}
-
-// Game folders by what their settings file says.
-fs::path NoSettingsFolder(const fs::path& root) {
-    return root / "no-settings";
-}
-fs::path SettingsFolder(const fs::path& root, bool logging) {
-    return root / (logging ? "settings-logging-on" : "settings-logging-off");
-}
-fs::path LogFile(const fs::path& root) {
-    return root / "Documents" / "My Games" / "Starfield" / "SFSE" / "Logs" /
-           "Holvane - SFSE Plugin by Dorvesk.log";
+    return fs::is_directory(shm, error) && access("/dev/shm", W_OK) == 0
+               ? shm
+               : sim::host::TemporaryFolder(error);
 }
 
 // The settings file the mod ships, with bLogging as asked.
 bool WriteSettings(const fs::path& folder, bool logging, std::string* error) {
-    std::ifstream shipped(HOLVANE_SHIPPED_INI, std::ios::binary);
-    std::ostringstream text;
-    text << shipped.rdbuf();
-    std::string contents = text.str();
+    std::string contents = sim::platform::ReadWholeFile(HOLVANE_SHIPPED_INI).value_or("");
     const std::string off = "\nbLogging=0";
     const std::size_t at = contents.find(off);
     if (at == std::string::npos) {
@@ -86,49 +56,38 @@ bool WriteSettings(const fs::path& folder, bool logging, std::string* error) {
         return false;
     }
     contents.replace(at, off.size(), logging ? "\nbLogging=1" : off);
-    const fs::path plugins = folder / "Data" / "SFSE" / "Plugins";
-    fs::create_directories(plugins);
-    std::ofstream(plugins / "Holvane.ini", std::ios::binary) << contents;
+    const fs::path ini = sim::host::Stage::IniPathIn(folder);
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini, std::ios::binary) << contents;
     return true;
 }
 
 }  // namespace
 
-Stage::~Stage() {
-    std::error_code ignored;
-    if (!previousFolder_.empty()) {
-        fs::current_path(previousFolder_, ignored);
-    }
-    if (!root_.empty()) {
-        sim::platform::RemoveTree(root_, ignored);
-    }
-}
+Rig::~Rig() = default;
 
-bool Stage::Open(std::string* error) {
-    root_ = ScratchRoot();
-    if (std::error_code removal; !sim::platform::RemoveTree(root_, removal)) {
-        *error = "cannot remove " + root_.string() + ": " + removal.message();
+bool Rig::Open(std::string* error) {
+    if (std::string problem = stage_.Make(TmpfsOrTemporaryFolder(), "holvane-bench");
+        !problem.empty()) {
+        *error = problem;
         return false;
     }
-    fs::create_directories(root_ / "Documents");
-    fs::create_directories(NoSettingsFolder(root_) / "Data" / "SFSE" / "Plugins");
-    if (!WriteSettings(SettingsFolder(root_, false), false, error) ||
-        !WriteSettings(SettingsFolder(root_, true), true, error)) {
+    if (!WriteSettings(SettingsFolder(false), false, error) ||
+        !WriteSettings(SettingsFolder(true), true, error)) {
         return false;
     }
-    previousFolder_ = fs::current_path();
-    EnterFolder(NoSettingsFolder(root_));
+    if (std::string problem = stage_.Enter(NoSettingsFolder()); !problem.empty()) {
+        *error = problem;
+        return false;
+    }
 
-    sim::platform::SetDocumentsFolder((root_ / "Documents").string());
     sim::platform::SetMainModuleNull(false);
     game_.SetRecording(false);
     game_.Reset();
-    if (!sfse_.Load(sim::PluginBesideProgram())) {
-        *error = sfse_.Error();
+    if (std::string problem = stage_.Start(sim::PluginBesideProgram()); !problem.empty()) {
+        *error = problem;
         return false;
     }
-    sfse_.SendPostLoad();
-    sfse_.SendDataLoaded();
     for (std::size_t i = 0; i < pluginSinks_.size(); ++i) {
         const auto sinks = game_.AttachedSinks(kTypes[i]);
         if (sinks.size() != 1) {
@@ -142,11 +101,11 @@ bool Stage::Open(std::string* error) {
     return true;
 }
 
-std::string Stage::Prepare(const Scenario& scenario) {
+std::string Rig::Prepare(const Scenario& scenario) {
     game_.Reset();
     // The plugin's stream goes on at its offset: the emptied file stays sparse.
     std::error_code ignored;
-    fs::resize_file(LogFile(root_), 0, ignored);
+    fs::resize_file(stage_.LogPath(), 0, ignored);
 
     const bool logging = scenario.subject == Subject::kLoggingOn;
     if (scenario.subject == Subject::kFloor) {
@@ -155,11 +114,11 @@ std::string Stage::Prepare(const Scenario& scenario) {
         for (std::size_t i = 0; i < pluginSinks_.size(); ++i) {
             AttachThroughImage(kTypes[i], pluginSinks_[i]);
         }
-        EnterFolder(SettingsFolder(root_, logging));
+        EnterFolder(SettingsFolder(logging));
         game_.LoadSave();
     }
-    EnterFolder(scenario.event == Event::kSaveLoadWithFile ? SettingsFolder(root_, logging)
-                                                           : NoSettingsFolder(root_));
+    EnterFolder(scenario.event == Event::kSaveLoadWithFile ? SettingsFolder(logging)
+                                                           : NoSettingsFolder());
 
     switch (scenario.outcome) {
         case Outcome::kPatched:
@@ -191,9 +150,9 @@ std::string Stage::Prepare(const Scenario& scenario) {
     if (NeedsRestore(scenario)) {
         Restore();
     }
-    const std::uintmax_t logBefore = fs::file_size(LogFile(root_), ignored);
+    const std::uintmax_t logBefore = fs::file_size(stage_.LogPath(), ignored);
     Fire(scenario);
-    const bool wroteLines = fs::file_size(LogFile(root_), ignored) > logBefore;
+    const bool wroteLines = fs::file_size(stage_.LogPath(), ignored) > logBefore;
     const bool patches =
         scenario.outcome == Outcome::kPatched || scenario.outcome == Outcome::kAlreadyEqual;
     const float expected = patches ? kGunTime : kChangedTime;
@@ -207,18 +166,18 @@ std::string Stage::Prepare(const Scenario& scenario) {
     return {};
 }
 
-void Stage::Restore() {
-    EnterFolder(SettingsFolder(root_, true));
+void Rig::Restore() {
+    EnterFolder(SettingsFolder(true));
     game_.LoadSave();
-    EnterFolder(NoSettingsFolder(root_));
+    EnterFolder(NoSettingsFolder());
 }
 
-fs::path Stage::ScratchFile() const {
-    return LogFile(root_).parent_path() / "scratch.log";
+fs::path Rig::ScratchFile() const {
+    return stage_.LogPath().parent_path() / "scratch.log";
 }
 
 // What the plugin's installation does, with the game's own functions at their addresses.
-void Stage::AttachThroughImage(sim::EventType type, void* sink) {
+void Rig::AttachThroughImage(sim::EventType type, void* sink) {
     using namespace host::offsets;
     const std::uintptr_t base = game_.ImageBase();
     host::GetEventSourceFn* const source =
@@ -228,9 +187,9 @@ void Stage::AttachThroughImage(sim::EventType type, void* sink) {
     At(base, AttachEventSink)(source(), sink);
 }
 
-void Stage::EnterFolder(const fs::path& folder) {
-    if (chdir(folder.c_str()) != 0) {
-        std::perror(folder.c_str());
+void Rig::EnterFolder(const fs::path& folder) {
+    if (const std::string problem = stage_.Enter(folder); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
     }
 }
 

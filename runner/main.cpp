@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Tool.h"
+#include "runner/Tool.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

@@ -1,0 +1,323 @@
+#include "sim/host/ScratchFolder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <utility>
+
+#include "sim/platform/RemoveTree.h"
+#include "sim/platform/Utf8Path.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#endif
+
+namespace sim::host {
+
+namespace {
+
+using sim::platform::Utf8Text;
+
+constexpr const char* kLock = "lock";
+constexpr const char* kKept = "kept";
+constexpr std::size_t kRandomBytes = 16;
+// How long a run may take between creating its folder and its lock, and more.
+constexpr std::int64_t kGraceSeconds = 60;
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// prefix-<32 hex digits>.
+bool IsScratchName(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.substr(prefix.size(), 1) != "-") {
+        return false;
+    }
+    const std::string_view rest = name.substr(prefix.size() + 1);
+    return rest.size() == 2 * kRandomBytes && std::all_of(rest.begin(), rest.end(), IsHexDigit);
+}
+
+bool Exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+#if defined(_WIN32)
+
+constexpr const char* kSystem = "Windows";
+
+std::string SystemWords(DWORD code) {
+    return "error " + std::to_string(code) + ": " +
+           std::system_category().message(static_cast<int>(code));
+}
+
+// From Windows' own cryptography, loaded from System32 only: HolvaneCheck loads no library from
+// anywhere else (checker/SystemLibrary.h).
+bool RandomBytes(std::uint8_t* bytes, std::size_t size) {
+    using GenRandom = LONG WINAPI(void*, PUCHAR, ULONG, ULONG);
+    constexpr ULONG kSystemPreferred = 0x00000002;  // BCRYPT_USE_SYSTEM_PREFERRED_RNG
+    HMODULE const bcrypt = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    auto* const random = bcrypt == nullptr ? nullptr
+                                           : reinterpret_cast<GenRandom*>(reinterpret_cast<void*>(
+                                                 GetProcAddress(bcrypt, "BCryptGenRandom")));
+    return random != nullptr &&
+           random(nullptr, bytes, static_cast<ULONG>(size), kSystemPreferred) >= 0;
+}
+
+std::uint64_t Ticks(const FILETIME& time) {
+    return std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+}
+
+bool ChangedLongAgo(const fs::path& folder) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+    return Ticks(now) > Ticks(data.ftLastWriteTime) + kGraceSeconds * kTicksPerSecond;
+}
+
+// A running program holds its lock without delete sharing, so asking for delete access fails
+// while it runs.
+enum class Lock { kFree, kHeld, kNone };
+Lock LockOf(const fs::path& folder) {
+    HANDLE const lock = CreateFileW((folder / kLock).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+        CloseHandle(lock);
+        return Lock::kFree;
+    }
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? Lock::kNone : Lock::kHeld;
+}
+
+#else
+
+constexpr const char* kSystem = "the system";
+
+std::string SystemWords(int code) {
+    return std::system_category().message(code);
+}
+
+bool RandomBytes(std::uint8_t* bytes, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t read = getrandom(bytes + got, size - got, 0);
+        if (read < 0 && errno != EINTR) {
+            return false;
+        }
+        got += read < 0 ? 0 : static_cast<std::size_t>(read);
+    }
+    return true;
+}
+
+bool ChangedLongAgo(const fs::path& folder) {
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) != 0) {
+        return false;
+    }
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    return now > static_cast<std::int64_t>(status.st_mtime) + kGraceSeconds;
+}
+
+// A running program holds an exclusive flock on its lock.
+enum class Lock { kFree, kHeld, kNone };
+Lock LockOf(const fs::path& folder) {
+    const int lock = open((folder / kLock).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) {
+        return errno == ENOENT ? Lock::kNone : Lock::kHeld;
+    }
+    const bool free = flock(lock, LOCK_EX | LOCK_NB) == 0;
+    close(lock);
+    return free ? Lock::kFree : Lock::kHeld;
+}
+
+#endif
+
+// Whether no running program holds the folder. The lock is asked before the mark of a kept
+// folder: a run marks its folder kept before it lets its lock go.
+bool IsStale(const fs::path& folder) {
+    const Lock lock = LockOf(folder);
+    if (Exists(folder / kKept)) {
+        return false;
+    }
+    return lock == Lock::kFree || (lock == Lock::kNone && ChangedLongAgo(folder));
+}
+
+}  // namespace
+
+std::string ScratchProblem(const ScratchWords& words, std::string_view failed, const fs::path& path,
+                           const std::string& why) {
+    std::string text = std::string(failed) + " " + words.folder;
+    if (words.pathOnItsOwnLine) {
+        return text + "\n  " + Utf8Text(path) + (why.empty() ? "" : "\n(" + why + ")");
+    }
+    return text + " " + Utf8Text(path) + (why.empty() ? "" : ": " + why);
+}
+
+// Where the folder for temporary files is named, as the C++ library looks for it.
+fs::path TemporaryFolder(std::error_code& error) {
+#if defined(_WIN32)
+    fs::path temp = fs::temp_directory_path(error);
+#else
+    fs::path temp = "/tmp";
+    for (const char* const name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* const value = std::getenv(name); value != nullptr && *value != '\0') {
+            temp = value;
+            break;
+        }
+    }
+    if (!fs::is_directory(temp, error) && !error) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+#endif
+    return error ? temp : fs::absolute(temp, error).lexically_normal();
+}
+
+void RemoveStaleScratchFolders(const fs::path& below, std::string_view prefix) {
+    std::error_code error;
+    for (fs::directory_iterator entry(below, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        // A link is never followed: only a folder of its own name counts.
+        if (!IsScratchName(Utf8Text(entry->path().filename()), prefix) ||
+            !fs::is_directory(entry->symlink_status(ignored)) || !IsStale(entry->path())) {
+            continue;
+        }
+        sim::platform::RemoveTree(entry->path(), ignored);
+    }
+}
+
+ScratchFolder::~ScratchFolder() {
+    Remove();
+}
+
+std::string ScratchFolder::Make(const fs::path& below, std::string_view prefix,
+                                const ScratchWords& words) {
+    words_ = words;
+    RemoveStaleScratchFolders(below, prefix);
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::uint8_t random[kRandomBytes];
+        if (!RandomBytes(random, sizeof random)) {
+            return std::string(kSystem) + " gives no random numbers for the name of " +
+                   words.folder;
+        }
+        std::string name = std::string(prefix) + "-";
+        for (const std::uint8_t byte : random) {
+            constexpr char kDigits[] = "0123456789abcdef";
+            name += kDigits[byte >> 4];
+            name += kDigits[byte & 0xF];
+        }
+        const fs::path folder = below / name;
+#if defined(_WIN32)
+        // Fails for a folder (or anything) of that name already there: this run must create it.
+        if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            return ScratchProblem(words, "cannot create", folder, SystemWords(error));
+        }
+        path_ = folder;
+        HANDLE const held =
+            CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (held == INVALID_HANDLE_VALUE) {
+            const std::string why = SystemWords(GetLastError());
+            Remove();
+            return ScratchProblem(words, "cannot hold", folder, why);
+        }
+        folder_ = held;
+        HANDLE const lock = CreateFileW((folder / kLock).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (lock == INVALID_HANDLE_VALUE) {
+            const std::string why = SystemWords(GetLastError());
+            Remove();
+            return ScratchProblem(words, "cannot create the lock of", folder, why);
+        }
+        lock_ = lock;
+#else
+        if (mkdir(folder.c_str(), 0777) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return ScratchProblem(words, "cannot create", folder, SystemWords(errno));
+        }
+        path_ = folder;
+        // Locked before it takes its name, so that no later run finds it free in between.
+        const fs::path fresh = folder / "lock.new";
+        lock_ = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0 ||
+            rename(fresh.c_str(), (folder / kLock).c_str()) != 0) {
+            const std::string why = SystemWords(errno);
+            Remove();
+            return ScratchProblem(words, "cannot create the lock of", folder, why);
+        }
+#endif
+        return {};
+    }
+    std::string text = "cannot find a free name for " + words.folder + " in";
+    return text + (words.pathOnItsOwnLine ? "\n  " : " ") + Utf8Text(below);
+}
+
+std::string ScratchFolder::Keep() {
+    if (!path_.empty() && !kept_) {
+        std::ofstream mark(path_ / kKept, std::ios::binary);
+        mark.close();
+        if (!mark) {
+            return ScratchProblem(words_, "cannot keep", path_, "its mark cannot be written");
+        }
+        kept_ = true;
+    }
+    return {};
+}
+
+void ScratchFolder::LetGo() {
+#if defined(_WIN32)
+    for (void** const held : {&lock_, &folder_}) {
+        if (*held != nullptr) {
+            CloseHandle(*held);
+            *held = nullptr;
+        }
+    }
+#else
+    if (lock_ >= 0) {
+        close(lock_);
+        lock_ = -1;
+    }
+#endif
+}
+
+std::string ScratchFolder::Remove() {
+    LetGo();
+    if (path_.empty()) {
+        return {};
+    }
+    const fs::path folder = std::exchange(path_, fs::path());
+    if (kept_) {
+        return {};
+    }
+    std::error_code error;
+    // Another run may have taken the lock the moment it went, and removed the folder itself.
+    if (!sim::platform::RemoveTree(folder, error) && Exists(folder)) {
+        return ScratchProblem(words_, words_.cannotRemove, folder, error.message());
+    }
+    return {};
+}
+
+}  // namespace sim::host
