@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "platform/Utf16.h"
+
 namespace check {
 
 namespace {
@@ -225,32 +227,10 @@ CharacterInfo InfoOf(char32_t c) {
 }
 
 char32_t NextCharacter(Typed text, std::size_t* at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text.text[i]); };
-    const unsigned char lead = byte(*at);
-    if (text.ansi || lead < 0x80) {
-        ++*at;
-        return lead;
+    if (text.ansi) {
+        return static_cast<unsigned char>(text.text[(*at)++]);
     }
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, minimum = 0x10000;
-    }
-    std::size_t taken = 1;
-    while (length != 0 && taken < length && *at + taken < text.text.size() &&
-           (byte(*at + taken) & 0xC0) == 0x80) {
-        c = c << 6 | (byte(*at + taken) & 0x3F);
-        ++taken;
-    }
-    *at += taken;
-    const bool valid = length != 0 && taken == length && c >= minimum && c <= 0x10FFFF &&
-                       (c < 0xD800 || c > 0xDFFF);
-    return valid ? c : 0xFFFD;
+    return sim::platform::DecodeUtf8At(text.text, at);
 }
 
 std::size_t CharacterCount(Typed text) {
@@ -280,21 +260,7 @@ bool IsUtf8(std::string_view text) {
 
 std::string Utf8Of(char32_t c) {
     std::string utf8;
-    if (c < 0x80) {
-        utf8.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        utf8.push_back(static_cast<char>(0xC0 | c >> 6));
-        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        utf8.push_back(static_cast<char>(0xE0 | c >> 12));
-        utf8.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        utf8.push_back(static_cast<char>(0xF0 | c >> 18));
-        utf8.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    sim::platform::AppendUtf8(utf8, c);
     return utf8;
 }
 

@@ -611,32 +611,7 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 std::u16string FromUtf8(std::string_view text) {
     std::u16string wide;
     for (std::size_t i = 0; i < text.size();) {
-        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        char32_t c = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            wide.push_back(lead);
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, c = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, c = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, c = lead & 0x07, minimum = 0x10000;
-        }
-        std::size_t taken = 1;
-        while (length != 0 && taken < length && i + taken < text.size() &&
-               (byte(i + taken) & 0xC0) == 0x80) {
-            c = c << 6 | (byte(i + taken) & 0x3F);
-            ++taken;
-        }
-        const bool valid = length != 0 && taken == length && c >= minimum && c <= 0x10FFFF &&
-                           (c < 0xD800 || c > 0xDFFF);
-        AppendUtf16(wide, valid ? c : 0xFFFD);
-        i += taken;
+        AppendUtf16(wide, DecodeUtf8At(text, &i));
     }
     return wide;
 }

@@ -101,22 +101,6 @@ HANDLE Hold(const fs::path& file) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void SetChanged(const fs::path& folder, int secondsAgo) {
-    HANDLE const handle =
-        CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks{};
-    ticks.LowPart = now.dwLowDateTime;
-    ticks.HighPart = now.dwHighDateTime;
-    ticks.QuadPart -= static_cast<ULONGLONG>(secondsAgo) * 10'000'000;
-    const FILETIME then{ticks.LowPart, ticks.HighPart};
-    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &then));
-    CloseHandle(handle);
-}
-
 enum class Lock { kNone, kFree, kHeld };
 
 struct Leftover {
@@ -160,7 +144,7 @@ TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
             ASSERT_TRUE(CreateHardLinkW((folder / "game" / "Game" / "linked.ini").c_str(),
                                         outside.c_str(), nullptr));
         }
-        SetChanged(folder, leftover.changedSecondsAgo);
+        ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
     }
     sim::host::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
     if (leftover.linksOutside) {

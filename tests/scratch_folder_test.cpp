@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -12,36 +11,9 @@
 #include "sim/platform/Utf8Path.h"
 #include "tests/support/Session.h"
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
-
-// The folder's time of last change, secondsAgo ago. MinGW's last_write_time cannot open a folder.
-void SetChanged(const fs::path& folder, int secondsAgo) {
-#if defined(_WIN32)
-    HANDLE const handle =
-        CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks{};
-    ticks.LowPart = now.dwLowDateTime;
-    ticks.HighPart = now.dwHighDateTime;
-    ticks.QuadPart -= static_cast<ULONGLONG>(secondsAgo) * 10'000'000;
-    const FILETIME then{ticks.LowPart, ticks.HighPart};
-    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &then));
-    CloseHandle(handle);
-#else
-    fs::last_write_time(folder,
-                        fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
-#endif
-}
 
 // A folder of the test's own, as the folder for temporary files is to a run.
 class Below {
@@ -92,7 +64,7 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
     if (leftover.kept) {
         test::WriteFile(folder / "kept", "");
     }
-    SetChanged(folder, leftover.changedSecondsAgo);
+    ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
 
     sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
 

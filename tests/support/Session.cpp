@@ -1,11 +1,17 @@
 #include "tests/support/Session.h"
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/FileText.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace test {
 
@@ -128,6 +134,33 @@ std::vector<std::string> Session::NewMessages() {
         all.begin() + static_cast<std::ptrdiff_t>(std::min(seenMessages_, all.size())), all.end());
     seenMessages_ = all.size();
     return fresh;
+}
+
+bool SetChanged(const fs::path& folder, int secondsAgo) {
+#if defined(_WIN32)
+    // MinGW's last_write_time cannot open a folder.
+    HANDLE const handle =
+        CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= static_cast<ULONGLONG>(secondsAgo) * 10'000'000;
+    const FILETIME then{ticks.LowPart, ticks.HighPart};
+    const bool set = SetFileTime(handle, nullptr, nullptr, &then) != 0;
+    CloseHandle(handle);
+    return set;
+#else
+    std::error_code error;
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo),
+                        error);
+    return !error;
+#endif
 }
 
 }  // namespace test

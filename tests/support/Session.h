@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PlatformControl.h"
 #include "sim/game/SimGame.h"
 #include "sim/host/Stage.h"
-#include "platform/PlatformControl.h"
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/StdoutCapture.h"
 #include "sim/sfse/ScriptExtender.h"
@@ -35,6 +35,8 @@ std::optional<LogLine> ParseLogLine(const std::string& line);
 
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& contents);
+// Sets a folder's time of last change to secondsAgo ago; false when it cannot.
+bool SetChanged(const fs::path& folder, int secondsAgo);
 // Text as Notepad's "Unicode" (little-endian) or "Unicode big endian" saves it: a byte order mark
 // (unless mark is false), then two bytes a character.
 std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = true);
