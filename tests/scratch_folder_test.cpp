@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "sim/host/ScratchFolder.h"
 #include "sim/host/Stage.h"
@@ -115,6 +117,40 @@ TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     EXPECT_TRUE(fs::is_directory(kept)) << "a later run removed a kept folder";
     EXPECT_EQ(sim::host::Stage::RemoveKept(kept), "");
     EXPECT_FALSE(fs::exists(kept));
+}
+
+// Another run's clean-up, again and again while runs end: it never finds the lock of a run that is
+// removing its folder free, so it never removes that folder too (under Wine each removal then
+// meets the other's open files, and the folder stays), and every run's folder goes as it ends.
+TEST(ScratchFolder, AnotherRunsCleanUpLeavesARemovalAlone) {
+    const Below below;
+    std::atomic<bool> ended{false};
+    std::thread cleanUp([&] {
+        while (!ended.load()) {
+            sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+        }
+    });
+    constexpr int kRuns = 200;
+    int left = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        sim::host::ScratchFolder folder;
+        if (const std::string problem = folder.Make(below.Path(), "holvane-run");
+            !problem.empty()) {
+            ADD_FAILURE() << problem;
+            break;
+        }
+        for (const char* const name : {"Documents", "Game", "plugin-stdout.txt"}) {
+            test::WriteFile(folder.Path() / name / "file", "");
+        }
+        const fs::path path = folder.Path();
+        if (const std::string problem = folder.Remove(); !problem.empty() || fs::exists(path)) {
+            ADD_FAILURE() << "run " << run << ": " << problem;
+            ++left;
+        }
+    }
+    ended = true;
+    cleanUp.join();
+    EXPECT_EQ(left, 0) << "of " << kRuns << " runs";
 }
 
 }  // namespace

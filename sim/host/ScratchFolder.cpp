@@ -243,8 +243,10 @@ std::string ScratchFolder::Make(const fs::path& below, std::string_view prefix,
             return ScratchProblem(words, "cannot hold", folder, why);
         }
         folder_ = held;
-        HANDLE const lock = CreateFileW((folder / kLock).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // DELETE, so that Remove can take the lock away while it still holds it.
+        HANDLE const lock =
+            CreateFileW((folder / kLock).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (lock == INVALID_HANDLE_VALUE) {
             const std::string why = SystemWords(GetLastError());
             Remove();
@@ -287,6 +289,24 @@ std::string ScratchFolder::Keep() {
     return {};
 }
 
+// The lock goes while this run still holds it: let go first, another run's clean-up could find it
+// free while this run removes the folder, and remove it at the same time (under Wine each then
+// meets the other's open files, and the folder stays). A folder changed just now without its lock
+// is left alone.
+void ScratchFolder::DropLock() {
+#if defined(_WIN32)
+    if (lock_ != nullptr) {
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        SetFileInformationByHandle(lock_, FileDispositionInfo, &gone, sizeof gone);
+    }
+#else
+    if (lock_ >= 0) {
+        unlink((path_ / kLock).c_str());
+    }
+#endif
+}
+
 void ScratchFolder::LetGo() {
 #if defined(_WIN32)
     for (void** const held : {&lock_, &folder_}) {
@@ -304,6 +324,9 @@ void ScratchFolder::LetGo() {
 }
 
 std::string ScratchFolder::Remove() {
+    if (!kept_) {
+        DropLock();
+    }
     LetGo();
     if (path_.empty()) {
         return {};

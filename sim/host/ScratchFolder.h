@@ -6,10 +6,11 @@
 // delete sharing, elsewhere under an exclusive flock), so that a later run of the same prefix can
 // tell a folder left by a run that was killed (with a copy of a player's settings file in it) from
 // one in use: it removes the folders whose lock it can take, or that have none (a run killed before
-// it made one) and were last changed a while ago. A folder the run was asked to keep holds a file
-// "kept", and stays. On Windows the run holds the folder itself open without delete sharing too:
-// no one can rename it and put another of its name in its place (Windows refuses to rename a
-// folder that holds an open file; Wine does not).
+// it made one, or while removing its folder) and were last changed a while ago: a run takes its
+// lock away before it lets it go. A folder the run was asked to keep holds a file "kept", and
+// stays. On Windows the run holds the folder itself open without delete sharing too: no one can
+// rename it and put another of its name in its place (Windows refuses to rename a folder that
+// holds an open file; Wine does not).
 #pragma once
 
 #include <filesystem>
@@ -67,6 +68,7 @@ class ScratchFolder {
     std::string Remove();
 
   private:
+    void DropLock();
     void LetGo();
 
     fs::path path_;
