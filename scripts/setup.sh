@@ -15,7 +15,7 @@ case $profile in
   release) packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 python3 git) ;;
   test)
     packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
-               g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
+               g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine64-preloader
                clang libclang-rt-dev valgrind zip unzip python3 git)
     ;;
   *)

@@ -20,6 +20,13 @@ if [[ ! -x $wine ]]; then
   echo "wine-run: $wine is missing; scripts/setup.sh test installs Wine" >&2
   exit 127
 fi
+# Without its preloader Wine now and then finds the fixed address of the shared user data taken
+# and ends the program before it starts, with status 1 and, WINEDEBUG aside, not a word.
+if [[ ! -x ${wine}-preloader ]]; then
+  echo "wine-run: ${wine}-preloader is missing (package wine64-preloader); without it Wine now" \
+    "and then fails to start a program; scripts/setup.sh test installs it" >&2
+  exit 127
+fi
 
 # The folder for temporary files that the prefix's wineserver runs below, as written in the
 # prefix; none when it has none that still exists.
