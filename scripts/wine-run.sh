@@ -21,7 +21,7 @@ if [[ ! -x $wine ]]; then
   exit 127
 fi
 # Without its preloader Wine now and then finds the fixed address of the shared user data taken
-# and ends the program before it starts, with status 1 and, WINEDEBUG aside, not a word.
+# and ends the program before it starts, failing and, WINEDEBUG aside, without a word.
 if [[ ! -x ${wine}-preloader ]]; then
   echo "wine-run: ${wine}-preloader is missing (package wine64-preloader); without it Wine now" \
     "and then fails to start a program; scripts/setup.sh test installs it" >&2
