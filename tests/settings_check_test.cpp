@@ -196,6 +196,19 @@ const std::vector<CheckCase>& Cases() {
          {"\u22121", 0.5f, false,
           "\u2212 (minus sign, U+2212) at character 1 is not allowed: a time holds only the "
           "digits 0-9 and a dot; a time takes no sign"}},
+        // Text from a web page turns a minus into an en dash.
+        {"EnDashForAMinus",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=\u20131",
+         {"\u20131", 0.5f, false,
+          "\u2013 (en dash, U+2013) at character 1 is not allowed: a time holds only the digits "
+          "0-9 and a dot; a time takes no sign"}},
+        {"LetterForAZero",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=\u039F.5",
+         {"\u039F.5", 0.5f, false,
+          "\u039F (greek capital letter omicron, U+039F) at character 1 is not allowed: a time "
+          "holds only the digits 0-9 and a dot; it is a letter that looks like the Latin O"}},
         {"FullWidthDigit",
          kNonMelee,
          "fNonMeleeGunLowerTime=\uFF10.75",
@@ -236,6 +249,26 @@ const std::vector<CheckCase>& Cases() {
           "its key holds \u0435 (cyrillic small letter ie, U+0435) at character 6: type the Latin "
           "letter e instead",
           "", false}},
+        {"GreekLetterInAKey",
+         kLogging,
+         "bL\u03BFgging=1",
+         {"", 0.0f, false,
+          "its key holds \u03BF (greek small letter omicron, U+03BF) at character 3: type the "
+          "Latin letter o instead",
+          "", false}},
+        // The reader matches names without regard to case, and so does the check.
+        {"KeyInCapitals", kLogging, "BLOGGING=1", {"1", 1.0f, true}},
+        {"MisspeltKeyInCapitals",
+         kNonMelee,
+         "FNONMELEEGUNLOWERTIM=0.75",
+         {"", 0.5f, false, "line 3 has FNONMELEEGUNLOWERTIM: did you mean fNonMeleeGunLowerTime?",
+          "", false}},
+        // Two edits away, each two letters swapped: four, were a swap a letter dropped and one
+        // added.
+        {"KeyWithTwoSwaps",
+         kLogging,
+         "bLgoigng=1",
+         {"", 0.0f, false, "line 2 has bLgoigng: did you mean bLogging?", "", false}},
         // Lines the plugin reads nothing from, beside the entries.
         {"KeyMoreThanTwoEditsAway",
          kFirstPerson,
