@@ -602,6 +602,16 @@ const std::vector<FileCase>& FileCases() {
          0,
          {"", "", "", ""}},
         {"KeysLeftOut", "[Settings]\nfThirdPersonMeleeGunLowerTime = 3\n", 0, {"", "", "", ""}},
+        // Text with a stray control character now and then: one in a hundred bytes, 200 bytes.
+        {"AControlCharacterInAHundredBytes",
+         kGood + "; " + std::string(80, '-') + "\x01\x02\n",
+         0,
+         {"", "", "", ""}},
+        // As large as a settings file may be: 1 MiB, checked.
+        {"AsLargeAsASettingsFileMayBe",
+         test::PaddedWithComments(kGood, 1024 * 1024, ';'),
+         0,
+         {"", "", "", ""}},
         {"NotepadUnicode", Utf16(kGoodCrLf, false), 0, {"", "", "", ""}},
         {"NotepadUnicodeBigEndian", Utf16(kGoodCrLf, true), 0, {"", "", "", ""}},
         {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + kGoodCrLf, 0, {"", "", "", ""}},
@@ -798,6 +808,8 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
         controls += "\x01\x02 bLogging=1\n";
     }
     const std::string control = written("controls.ini", controls);
+    // More than one in a hundred bytes: three in 119.
+    const std::string fewControls = written("few controls.ini", kGood + "\x01\x02\x03\n");
     std::string noMark;
     for (const char c : std::string("[Settings]\r\nbLogging=1\r\n")) {
         noMark += std::string{c, '\0'};
@@ -825,6 +837,11 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
          "cannot check " + control +
              ": it is not a text file: 32 of its bytes are control characters (the first, 0x01, "
              "is byte 12)"},
+        {"a few control characters",
+         {fewControls},
+         "cannot check " + fewControls +
+             ": it is not a text file: 3 of its bytes are control characters (the first, 0x01, "
+             "is byte 116)"},
         {"UTF-16 without a byte order mark",
          {utf16},
          "cannot check " + utf16 +
