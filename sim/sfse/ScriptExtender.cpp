@@ -200,7 +200,8 @@ std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runti
                       std::uint32_t extender) {
     using Record = sfse::PluginVersionData;
     // Format: only 0 is refused. A record of any other format is read with this layout, as the
-    // loader reads it.
+    // loader reads it. "bad version data" are its words; the "disabled, " before them follows its
+    // other reasons and is not verified.
     if (record.format == 0) {
         return "disabled, bad version data (its format is 0)";
     }
