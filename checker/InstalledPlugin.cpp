@@ -74,7 +74,9 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
         plugin.runs = false;
         return plugin;
     }
-    if (const std::string refusal = sim::RefusalOf(record, sim::kGameRuntime); !refusal.empty()) {
+    if (const std::string refusal =
+            sim::RefusalOf(record, sim::kGameRuntime, sim::kExtenderVersion);
+        !refusal.empty()) {
         plugin.about = "Holvane " + plugin.version +
                        ", which the script extender would not load (" + refusal + ")";
         plugin.advice = NoHolvaneThere();

@@ -95,6 +95,9 @@ INSTALLED = [
      "Holvane 2.5, which the script extender would not load (disabled, incompatible with current "
      "version of the game (runtime 1.14.74 is not among the plugin's runtimes))",
      "runs no Holvane from it"),
+    ("a build that requires a newer script extender", "dropped", "newer extender", "2.5",
+     "Holvane 2.5, which the script extender would not load (disabled, requires newer script "
+     "extender (it requires 0.2.17 or later, not 0.2.16))", "runs no Holvane from it"),
     ("a damaged export table", "dropped", "damaged", None,
      "damaged export table (its list of names lies outside", "runs no Holvane from it"),
     ("a truncated file", "dropped", "truncated", None, "the file is cut short",
@@ -164,6 +167,18 @@ def damaged_export_table(dll):
             data[names:names + 4] = (0x7FFF0000).to_bytes(4, "little")
             return bytes(data)
     raise AssertionError("no section holds the export table")
+
+
+def requiring_extender(dll, major, minor, build):
+    """The DLL with its version record requiring script extender major.minor.build."""
+    data = bytearray(dll)
+    record = data.find(b"\x01\0\0\0\0\0\x05\x02Holvane - SFSE Plugin")
+    if record < 0:
+        raise AssertionError("no version record in the DLL")
+    # seVersionRequired, packed as the script extender packs versions.
+    data[record + 0x250:record + 0x254] = (major << 24 | minor << 16 | build << 4).to_bytes(
+        4, "little")
+    return bytes(data)
 
 
 def sha256(path):
@@ -295,6 +310,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         genuine = (cls.plugins / "Holvane.dll").read_bytes()
         kinds = {"genuine": genuine, "foreign": Path(ARGS.foreign_plugin).read_bytes(),
                  "old runtime": Path(ARGS.old_runtime_plugin).read_bytes(),
+                 "newer extender": requiring_extender(genuine, 0, 2, 17),
                  "damaged": damaged_export_table(genuine), "truncated": genuine[:len(genuine) // 2],
                  "text": b"a text file named Holvane.dll\r\n", "folder": None, "huge": None}
         for name, where, kind, _, _, _ in INSTALLED:

@@ -772,6 +772,11 @@ TEST(RunnerTool, ScenarioFilesWithByteOrderMarksPlayAndBinaryOnesAreRefused) {
          2, "holds a zero byte (character 8), so it is no text"},
         {"noise.scenario", "\x1B[31mload\x07 \xFF\n", 2,
          ":1: unknown step \"\\x1B[31mload\\x07\"; expected one of:"},
+        // As large as a scenario may be, and one byte more.
+        {"a-mebibyte.scenario", test::PaddedWithComments(steps, 1024 * 1024, '#'), 1, ""},
+        {"over-a-mebibyte.scenario", test::PaddedWithComments(steps, 1024 * 1024 + 1, '#'), 2,
+         "over-a-mebibyte.scenario: it is 1,048,577 bytes, more than the 1,048,576 bytes read here "
+         "at most"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -196,6 +196,19 @@ const std::vector<CheckCase>& Cases() {
          {"\u22121", 0.5f, false,
           "\u2212 (minus sign, U+2212) at character 1 is not allowed: a time holds only the "
           "digits 0-9 and a dot; a time takes no sign"}},
+        // Text from a web page turns a minus into an en dash.
+        {"EnDashForAMinus",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=\u20131",
+         {"\u20131", 0.5f, false,
+          "\u2013 (en dash, U+2013) at character 1 is not allowed: a time holds only the digits "
+          "0-9 and a dot; a time takes no sign"}},
+        {"LetterForAZero",
+         kNonMelee,
+         "fNonMeleeGunLowerTime=\u039F.5",
+         {"\u039F.5", 0.5f, false,
+          "\u039F (greek capital letter omicron, U+039F) at character 1 is not allowed: a time "
+          "holds only the digits 0-9 and a dot; it is a letter that looks like the Latin O"}},
         {"FullWidthDigit",
          kNonMelee,
          "fNonMeleeGunLowerTime=\uFF10.75",
@@ -236,6 +249,26 @@ const std::vector<CheckCase>& Cases() {
           "its key holds \u0435 (cyrillic small letter ie, U+0435) at character 6: type the Latin "
           "letter e instead",
           "", false}},
+        {"GreekLetterInAKey",
+         kLogging,
+         "bL\u03BFgging=1",
+         {"", 0.0f, false,
+          "its key holds \u03BF (greek small letter omicron, U+03BF) at character 3: type the "
+          "Latin letter o instead",
+          "", false}},
+        // The reader matches names without regard to case, and so does the check.
+        {"KeyInCapitals", kLogging, "BLOGGING=1", {"1", 1.0f, true}},
+        {"MisspeltKeyInCapitals",
+         kNonMelee,
+         "FNONMELEEGUNLOWERTIM=0.75",
+         {"", 0.5f, false, "line 3 has FNONMELEEGUNLOWERTIM: did you mean fNonMeleeGunLowerTime?",
+          "", false}},
+        // Two edits away, each two letters swapped: four, were a swap a letter dropped and one
+        // added.
+        {"KeyWithTwoSwaps",
+         kLogging,
+         "bLgoigng=1",
+         {"", 0.0f, false, "line 2 has bLgoigng: did you mean bLogging?", "", false}},
         // Lines the plugin reads nothing from, beside the entries.
         {"KeyMoreThanTwoEditsAway",
          kFirstPerson,
@@ -569,6 +602,16 @@ const std::vector<FileCase>& FileCases() {
          0,
          {"", "", "", ""}},
         {"KeysLeftOut", "[Settings]\nfThirdPersonMeleeGunLowerTime = 3\n", 0, {"", "", "", ""}},
+        // Text with a stray control character now and then: one in a hundred bytes, 200 bytes.
+        {"AControlCharacterInAHundredBytes",
+         kGood + "; " + std::string(80, '-') + "\x01\x02\n",
+         0,
+         {"", "", "", ""}},
+        // As large as a settings file may be: 1 MiB, checked.
+        {"AsLargeAsASettingsFileMayBe",
+         test::PaddedWithComments(kGood, 1024 * 1024, ';'),
+         0,
+         {"", "", "", ""}},
         {"NotepadUnicode", Utf16(kGoodCrLf, false), 0, {"", "", "", ""}},
         {"NotepadUnicodeBigEndian", Utf16(kGoodCrLf, true), 0, {"", "", "", ""}},
         {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + kGoodCrLf, 0, {"", "", "", ""}},
@@ -765,6 +808,8 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
         controls += "\x01\x02 bLogging=1\n";
     }
     const std::string control = written("controls.ini", controls);
+    // More than one in a hundred bytes: three in 119.
+    const std::string fewControls = written("few controls.ini", kGood + "\x01\x02\x03\n");
     std::string noMark;
     for (const char c : std::string("[Settings]\r\nbLogging=1\r\n")) {
         noMark += std::string{c, '\0'};
@@ -792,6 +837,11 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
          "cannot check " + control +
              ": it is not a text file: 32 of its bytes are control characters (the first, 0x01, "
              "is byte 12)"},
+        {"a few control characters",
+         {fewControls},
+         "cannot check " + fewControls +
+             ": it is not a text file: 3 of its bytes are control characters (the first, 0x01, "
+             "is byte 116)"},
         {"UTF-16 without a byte order mark",
          {utf16},
          "cannot check " + utf16 +

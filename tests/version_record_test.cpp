@@ -49,56 +49,139 @@ TEST(VersionRecord, LoadedExportMatchesTheFile) {
     EXPECT_EQ(std::memcmp(exported, Expected().data(), 604), 0);
 }
 
-// A copy of the plugin whose record has one 32-bit field changed.
-std::string PatchedPlugin(const test::fs::path& folder, std::size_t offset, std::uint32_t value) {
+// A copy of the plugin whose record is changed by change.
+std::string PatchedPlugin(const test::fs::path& folder, void (*change)(sfse::PluginVersionData&)) {
     const std::string original =
         test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
-    const std::vector<std::uint8_t> record = Expected();
+    const std::vector<std::uint8_t> bytes = Expected();
     const auto at =
-        std::search(original.begin(), original.end(), record.begin(), record.end(),
+        std::search(original.begin(), original.end(), bytes.begin(), bytes.end(),
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-    EXPECT_NE(at, original.end()) << "record not found in the file";
+    if (at == original.end()) {
+        ADD_FAILURE() << "record not found in the file";
+        return {};
+    }
     std::string patched = original;
-    const auto position = static_cast<std::size_t>(at - original.begin()) + offset;
-    std::memcpy(&patched[position], &value, sizeof value);
+    const auto position = static_cast<std::size_t>(at - original.begin());
+    sfse::PluginVersionData record;
+    std::memcpy(&record, &patched[position], sizeof record);
+    change(record);
+    std::memcpy(&patched[position], &record, sizeof record);
     const test::fs::path copy =
         folder / sim::platform::Utf8Path(sim::PluginBesideProgram()).filename();
     test::WriteFile(copy, patched);
     return copy.string();
 }
 
-struct Refusal {
-    const char* what;
-    std::size_t offset;
-    std::uint32_t value;
-    const char* reason;
+using Record = sfse::PluginVersionData;
+constexpr std::uint32_t kOtherRuntime = sfse::PackVersion(1, 14, 75, 0);
+
+// One rule of the loader's judgement of a record, and a record that shows it.
+struct Judgement {
+    const char* name;
+    const char* rule;                // the rule, as the loader keeps it
+    void (*change)(Record& record);  // what the record differs in from the plugin's own
+    const char* refusal;             // part of the reason; null: the loader accepts it
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) {
-    *out << refusal.what;
+void PrintTo(const Judgement& judgement, std::ostream* out) {
+    *out << judgement.name << " (" << judgement.rule << ")";
 }
 
-class VersionRecordRefusal : public testing::TestWithParam<Refusal> {};
+// Independent of the runtime: finds the game's code through the address library, uses no game
+// structure, and lists another runtime only.
+void Independent(Record& r) {
+    r.addressIndependence = Record::kAddressLibrary;
+    r.structureIndependence = Record::kStructureNoStructures;
+    r.compatibleRuntimes[0] = kOtherRuntime;
+}
 
-TEST_P(VersionRecordRefusal, ExtenderRefusesWithoutRunningThePlugin) {
+constexpr const char* kIncompatible = "disabled, incompatible with current version of the game";
+constexpr const char* kNewerExtender = "disabled, requires newer script extender";
+
+const Judgement kJudgements[] = {
+    {"FormatZero", "a record of format 0 is bad version data", [](Record& r) { r.format = 0; },
+     "disabled, bad version data"},
+    {"LaterFormat", "only format 0 is refused", [](Record& r) { r.format = 2; }, nullptr},
+    {"EmptyName", "a record names its plugin", [](Record& r) { r.name[0] = '\0'; }, "has no name"},
+    {"OtherRuntime", "a record bound to runtimes lists the running one",
+     [](Record& r) { r.compatibleRuntimes[0] = kOtherRuntime; }, kIncompatible},
+    {"NoRuntime", "a record bound to runtimes lists the running one",
+     [](Record& r) { r.compatibleRuntimes[0] = 0; }, kIncompatible},
+    {"RuntimeAfterTheEnd", "the list of runtimes ends at its first zero",
+     [](Record& r) {
+         r.compatibleRuntimes[1] = r.compatibleRuntimes[0];
+         r.compatibleRuntimes[0] = 0;
+     },
+     kIncompatible},
+    {"RuntimeFurtherOn", "the running runtime counts anywhere in the list",
+     [](Record& r) {
+         r.compatibleRuntimes[1] = r.compatibleRuntimes[0];
+         r.compatibleRuntimes[0] = kOtherRuntime;
+     },
+     nullptr},
+    {"AddressLibraryAndNoStructures",
+     "the address library with no game structures exempts a record from the list of runtimes",
+     Independent, nullptr},
+    {"SignaturesAndNoStructures", "signatures do not exempt a record from the list of runtimes",
+     [](Record& r) {
+         Independent(r);
+         r.addressIndependence = Record::kAddressSignatures;
+     },
+     kIncompatible},
+    {"AddressLibraryAlone", "address independence alone does not exempt a record",
+     [](Record& r) {
+         Independent(r);
+         r.structureIndependence = 0;
+     },
+     kIncompatible},
+    {"NoStructuresAlone", "structure independence alone does not exempt a record",
+     [](Record& r) {
+         Independent(r);
+         r.addressIndependence = 0;
+     },
+     kIncompatible},
+    {"OtherBits", "only the independence bits the loader knows exempt a record",
+     [](Record& r) {
+         Independent(r);
+         r.addressIndependence = 1u << 31;
+         r.structureIndependence = 1u << 31;
+     },
+     kIncompatible},
+    {"NewerExtender", "a record that requires a newer script extender is refused",
+     [](Record& r) { r.seVersionRequired = sfse::PackVersion(0, 2, 17, 0); },
+     "disabled, requires newer script extender (it requires 0.2.17 or later, not 0.2.16)"},
+    {"ThisExtender", "a record that requires this script extender is accepted",
+     [](Record& r) { r.seVersionRequired = sim::kExtenderVersion; }, nullptr},
+    {"NewerExtenderForAnIndependentRecord",
+     "a record exempt from the list of runtimes still requires its script extender",
+     [](Record& r) {
+         Independent(r);
+         r.seVersionRequired = sfse::PackVersion(0, 3, 0, 0);
+     },
+     kNewerExtender},
+};
+
+class VersionRecordJudgement : public testing::TestWithParam<Judgement> {};
+
+// Refused: before any of the plugin's code runs. Accepted: loaded, and its load entry runs.
+TEST_P(VersionRecordJudgement, ExtenderJudgesTheRecordAsTheRealLoaderDoes) {
     test::Session session;
-    const Refusal& refusal = GetParam();
-    const std::string plugin = PatchedPlugin(session.GameFolder(), refusal.offset, refusal.value);
+    const Judgement& judgement = GetParam();
+    const std::string plugin = PatchedPlugin(session.GameFolder(), judgement.change);
+    if (judgement.refusal == nullptr) {
+        ASSERT_TRUE(session.sfse.Open(plugin)) << session.sfse.Error();
+        EXPECT_TRUE(session.sfse.CallLoadEntry()) << session.sfse.Error();
+        return;
+    }
     EXPECT_FALSE(session.sfse.Open(plugin));
-    EXPECT_THAT(session.sfse.Error(), HasSubstr(refusal.reason));
+    EXPECT_THAT(session.sfse.Error(), HasSubstr(judgement.refusal));
     EXPECT_EQ(session.sfse.Module(), nullptr);
     EXPECT_FALSE(test::fs::exists(session.LogPath())) << "the plugin ran";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, VersionRecordRefusal,
-    testing::Values(Refusal{"Format0", 0x000, 0, "version record format 0 is not supported"},
-                    Refusal{"Format2", 0x000, 2, "version record format 2 is not supported"},
-                    Refusal{"OtherRuntime", 0x210, 0x010E04B0,
-                            "incompatible with current version of the game"},
-                    Refusal{"NoRuntime", 0x210, 0, "incompatible with current version of the game"},
-                    Refusal{"EmptyName", 0x008, 0, "has no name"}),
-    [](const testing::TestParamInfo<Refusal>& p) { return p.param.what; });
+INSTANTIATE_TEST_SUITE_P(Rules, VersionRecordJudgement, testing::ValuesIn(kJudgements),
+                         [](const testing::TestParamInfo<Judgement>& p) { return p.param.name; });
 
 #if defined(_WIN32)
 // A copy of the plugin whose export table's list of names points far outside the image: the

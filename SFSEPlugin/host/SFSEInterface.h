@@ -29,6 +29,12 @@ struct PluginVersionData {
     static constexpr std::uint32_t kFormat = 1;
     static constexpr std::size_t kMaxRuntimes = 16;
 
+    // Bits of the two independence fields. These values are assumed: they were not checked
+    // against the extender's own header, and this plugin sets none of them.
+    static constexpr std::uint32_t kAddressSignatures = 1u << 0;  // finds code by signatures only
+    static constexpr std::uint32_t kAddressLibrary = 1u << 1;     // through the address library
+    static constexpr std::uint32_t kStructureNoStructures = 1u << 0;  // uses no game structure
+
     std::uint32_t format;                            // 000 record format, kFormat
     std::uint32_t pluginVersion;                     // 004 packed plugin version
     char name[256];                                  // 008 display name, NUL-terminated
@@ -36,7 +42,9 @@ struct PluginVersionData {
     std::uint32_t addressIndependence;               // 208 0: bound to the offsets of one runtime
     std::uint32_t structureIndependence;             // 20C 0: bound to the layouts of one runtime
     std::uint32_t compatibleRuntimes[kMaxRuntimes];  // 210 packed runtimes, zero-terminated
-    std::uint8_t reserved[12];                       // 250 zero
+    std::uint32_t seVersionRequired;                 // 250 packed extender version; 0: any
+    std::uint32_t reservedNonBreaking = 0;           // 254 zero
+    std::uint32_t reservedBreaking = 0;              // 258 zero
 };
 static_assert(sizeof(PluginVersionData) == 604);
 static_assert(offsetof(PluginVersionData, format) == 0x000);
@@ -46,7 +54,9 @@ static_assert(offsetof(PluginVersionData, author) == 0x108);
 static_assert(offsetof(PluginVersionData, addressIndependence) == 0x208);
 static_assert(offsetof(PluginVersionData, structureIndependence) == 0x20C);
 static_assert(offsetof(PluginVersionData, compatibleRuntimes) == 0x210);
-static_assert(offsetof(PluginVersionData, reserved) == 0x250);
+static_assert(offsetof(PluginVersionData, seVersionRequired) == 0x250);
+static_assert(offsetof(PluginVersionData, reservedNonBreaking) == 0x254);
+static_assert(offsetof(PluginVersionData, reservedBreaking) == 0x258);
 
 using PluginHandle = std::uint32_t;
 

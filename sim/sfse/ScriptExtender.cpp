@@ -194,26 +194,51 @@ std::string PluginBesideProgram() {
 #endif
 }
 
-std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime) {
-    if (record.format != sfse::PluginVersionData::kFormat) {
-        return "disabled, version record format " + std::to_string(record.format) +
-               " is not supported (expected 1)";
+// The rules of the real loader's compatibility check, in its order as far as it is known. Where
+// this one still differs from it, or is not verified against it, the rule says so.
+std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime,
+                      std::uint32_t extender) {
+    using Record = sfse::PluginVersionData;
+    // Format: only 0 is refused. A record of any other format is read with this layout, as the
+    // loader reads it. "bad version data" are its words; the "disabled, " before them follows its
+    // other reasons and is not verified.
+    if (record.format == 0) {
+        return "disabled, bad version data (its format is 0)";
     }
+    // Name: an empty one is refused. The wording is this loader's: the real one's is not known.
     if (record.name[0] == '\0') {
         return "disabled, the version record has no name";
     }
-    if (record.addressIndependence == 0 && record.structureIndependence == 0) {
+    // Independence: the real loader exempts a record from its list of runtimes only for certain
+    // bits in both fields, and not a record that finds the game's code by signatures. Which bits
+    // those are is not established here: this one takes the address-library bit with the
+    // no-structures bit (their values in PluginVersionData are assumed). Not modelled either:
+    // bits for plugins that use the game's structures, and whatever the real loader checks of the
+    // address library itself (this one looks for no file of it).
+    const bool independent = (record.addressIndependence & Record::kAddressLibrary) != 0 &&
+                             (record.structureIndependence & Record::kStructureNoStructures) != 0;
+    if (!independent) {
+        bool listed = false;
         for (const std::uint32_t compatible : record.compatibleRuntimes) {
             if (compatible == 0) {
                 break;
             }
-            if (compatible == runtime) {
-                return {};
-            }
+            listed = listed || compatible == runtime;
         }
-        return "disabled, incompatible with current version of the game (runtime " +
-               VersionText(runtime) + " is not among the plugin's runtimes)";
+        if (!listed) {
+            return "disabled, incompatible with current version of the game (runtime " +
+                   VersionText(runtime) + " is not among the plugin's runtimes)";
+        }
     }
+    // Extender version: a plugin that requires a newer one is refused. That this comes after the
+    // runtime is assumed; it decides only which reason a record that fails both gets.
+    if (record.seVersionRequired > extender) {
+        return "disabled, requires newer script extender (it requires " +
+               VersionText(record.seVersionRequired) + " or later, not " + VersionText(extender) +
+               ")";
+    }
+    // The two reserved fields: whether the real loader looks at them is not known; this one
+    // does not.
     return {};
 }
 
@@ -221,8 +246,7 @@ ScriptExtender* ScriptExtender::current_ = nullptr;
 
 ScriptExtender::ScriptExtender() {
     current_ = this;
-    // The script extender build for runtime 1.14.74.
-    interface_.extenderVersion = sfse::PackVersion(0, 2, 16, 0);
+    interface_.extenderVersion = kExtenderVersion;
     interface_.runtimeVersion = kGameRuntime;
     interface_.QueryInterface = &ScriptExtender::QueryInterface;
     interface_.GetPluginHandle = &ScriptExtender::GetPluginHandle;
@@ -252,7 +276,8 @@ bool ScriptExtender::Open(const std::string& path) {
         return false;
     }
     record_ = *read.record;
-    if (const std::string refusal = RefusalOf(record_, kGameRuntime); !refusal.empty()) {
+    if (const std::string refusal = RefusalOf(record_, kGameRuntime, kExtenderVersion);
+        !refusal.empty()) {
         error_ = path + ": " + refusal;
         log_.push_back(error_);
         return false;

@@ -2,8 +2,9 @@
 // through its exports and the interface records.
 //
 //   1. Reads SFSEPlugin_Version out of the file without running any of the plugin's code.
-//   2. Refuses a record whose format is not 1, whose name is empty, or which does not list the
-//      running game's runtime (1.14.74).
+//   2. Judges the record as the real loader does (RefusalOf): refuses one of format 0, without a
+//      name, bound to runtimes that do not include the running one (1.14.74), or requiring a
+//      newer script extender than this one (0.2.16).
 //   3. Loads the library for real and calls SFSEPlugin_Load with its interface record; a false
 //      result unloads it again.
 //   4. Delivers its messages to the listeners the plugin registered.
@@ -21,6 +22,8 @@ namespace sim {
 
 // The runtime the simulated game reports.
 inline constexpr std::uint32_t kGameRuntime = sfse::PackVersion(1, 14, 74, 0);
+// The script extender the simulated one plays: the build for that runtime.
+inline constexpr std::uint32_t kExtenderVersion = sfse::PackVersion(0, 2, 16, 0);
 
 // Paths are UTF-8 text.
 
@@ -41,8 +44,12 @@ std::string PluginBesideProgram();
 // where they are not zero).
 std::string VersionText(std::uint32_t packed);
 
-// Why the loader refuses a record, or empty when it accepts it.
-std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime);
+// Why the loader of script extender `extender`, on game runtime `runtime`, refuses a record, or
+// empty when it accepts it. The reason begins with the loader's own words where they are known
+// ("disabled, incompatible with current version of the game"); what follows in parentheses is
+// this loader's.
+std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime,
+                      std::uint32_t extender);
 
 class ScriptExtender {
   public:

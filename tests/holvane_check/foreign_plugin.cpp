@@ -49,7 +49,7 @@ extern "C" __declspec(dllexport) constinit const sfse::PluginVersionData SFSEPlu
     .addressIndependence = 0,
     .structureIndependence = 0,
     .compatibleRuntimes = {sfse::PackVersion(HOLVANE_FOREIGN_RUNTIME, 0), 0},
-    .reserved = {},
+    .seVersionRequired = 0,
 };
 
 extern "C" __declspec(dllexport) bool SFSEPlugin_Load(const sfse::Interface* /*sfse*/) {

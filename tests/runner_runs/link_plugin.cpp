@@ -27,7 +27,7 @@ LINK_PLUGIN_EXPORT constinit const sfse::PluginVersionData SFSEPlugin_Version = 
     .compatibleRuntimes = {sfse::PackVersion(HOLVANE_RUNTIME_MAJOR, HOLVANE_RUNTIME_MINOR,
                                              HOLVANE_RUNTIME_BUILD, 0),
                            0},
-    .reserved = {},
+    .seVersionRequired = 0,
 };
 
 LINK_PLUGIN_EXPORT bool SFSEPlugin_Load(const sfse::Interface* /*sfse*/) {

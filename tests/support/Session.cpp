@@ -77,6 +77,14 @@ std::string Utf16(std::u16string_view text, bool bigEndian, bool mark) {
     return bytes;
 }
 
+std::string PaddedWithComments(std::string text, std::size_t size, char mark) {
+    const std::string comment = mark + (" " + std::string(61, '-')) + "\n";
+    while (size - text.size() >= comment.size() + 3) {
+        text += comment;
+    }
+    return text + mark + " " + std::string(size - text.size() - 3, '-') + "\n";
+}
+
 void WriteFile(const fs::path& path, const std::string& contents) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

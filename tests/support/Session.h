@@ -40,6 +40,9 @@ bool SetChanged(const fs::path& folder, int secondsAgo);
 // Text as Notepad's "Unicode" (little-endian) or "Unicode big endian" saves it: a byte order mark
 // (unless mark is false), then two bytes a character.
 std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = true);
+// text, then comment lines, each begun with mark, up to size bytes in all: a file of exactly that
+// size. size is at least 3 bytes more than text.
+std::string PaddedWithComments(std::string text, std::size_t size, char mark);
 
 class Session {
     sim::host::Stage stage_;
