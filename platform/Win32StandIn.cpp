@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -47,6 +48,24 @@ std::atomic<bool> diskFull{false};
 constexpr DWORD kErrorFileNotFound = 2;
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorSharingViolation = 32;
+
+// Whether the real reader can open the file at native (a Linux path): one of a name alone it looks
+// for in the Windows folder, and the full path it makes must fit MAX_PATH.
+bool ReaderReaches(const std::string& native) {
+    if (native.find('/') == std::string::npos) {
+        return false;  // the stand-in has no Windows folder
+    }
+    std::filesystem::path full(native);
+    if (full.is_relative()) {
+        std::error_code error;
+        full = std::filesystem::current_path(error) / full;
+        if (error) {
+            return false;
+        }
+    }
+    return sim::platform::WindowsPathLength(full.lexically_normal().string()) <=
+           sim::platform::kLongestProfilePath;
+}
 
 }  // namespace
 
@@ -120,9 +139,11 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     if (iniReadsBeforeRemoval.load() >= 0 && iniReadsBeforeRemoval.fetch_sub(1) == 0) {
         std::remove(native.c_str());
     }
-    std::string contents;
-    if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native.c_str())) {
-        contents = *file;
+    std::string contents;  // none: the default, as for a missing file
+    if (ReaderReaches(native)) {
+        if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native.c_str())) {
+            contents = *file;
+        }
     }
     const std::string text = sim::platform::ProfileString(
         contents, section ? section : "", key ? key : "", defaultText ? defaultText : "", size);
