@@ -471,6 +471,16 @@ TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
 
 using test::Utf16;
 
+// The whole literal, NUL characters and all.
+template <std::size_t N>
+std::string Z(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+template <std::size_t N>
+std::u16string Z(const char16_t (&text)[N]) {
+    return std::u16string(text, N - 1);
+}
+
 std::string Utf16(const std::string& ascii, bool bigEndian) {
     return test::Utf16(std::u16string(ascii.begin(), ascii.end()), bigEndian);
 }
@@ -491,6 +501,8 @@ struct FileCase {
     std::vector<int> lines = {};          // each key's line, 0 for none; empty: not looked at
     std::vector<std::string> notes = {};  // part of each note
     std::vector<std::string> found = {};  // each key's text found; empty: not looked at
+    // Parts of each problem with the whole file, one list a problem; as many as there are.
+    std::vector<std::vector<std::string>> problems = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const FileCase& c) {
@@ -536,7 +548,11 @@ const std::vector<FileCase>& FileCases() {
          "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\xA0\n"
          "fFirstPersonMeleeGunLowerTime=2.5\nfThirdPersonMeleeGunLowerTime=4\n",
          1,
-         {"", "the byte 0xA0 (not plain ASCII) at character 5 is not allowed", "", ""},
+         {"",
+          "the byte 0xA0, a no-break space in Windows-1252 (U+00A0) at character 5 is not allowed: "
+          "a time holds only the digits 0-9 and a dot; it looks like a blank, and a time holds "
+          "none: delete it",
+          "", ""},
          {},
          {"this file is not UTF-8 text but ANSI"},
          // JSON writes a byte that is not UTF-8 as the character of its value.
@@ -571,7 +587,124 @@ const std::vector<FileCase>& FileCases() {
         {"KeysLeftOut", "[Settings]\nfThirdPersonMeleeGunLowerTime = 3\n", 0, {"", "", "", ""}},
         {"NotepadUnicode", Utf16(kGoodCrLf, false), 0, {"", "", "", ""}},
         {"NotepadUnicodeBigEndian", Utf16(kGoodCrLf, true), 0, {"", "", "", ""}},
-        {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + kGoodCrLf, 0, {"", "", "", ""}},
+        // Read here as under Proton or Wine; by public reports Windows takes the mark for part
+        // of the first line, where it hides [Settings].
+        {"Utf8WithByteOrderMark",
+         "\xEF\xBB\xBF" + kGoodCrLf,
+         1,
+         {"", "", "", ""},
+         {},
+         {},
+         {},
+         {{"The file begins with a UTF-8 byte order mark (the bytes EF BB BF",
+           "right before [Settings] on line 1. On Windows the plugin's reader takes the mark for "
+           "part of that line, so [Settings] is no section there, and the plugin reads nothing "
+           "from it",
+           "Under Proton or Wine the reader skips the mark and reads the section",
+           "save the file as UTF-8 without the mark", "or put a comment line first"}}},
+        {"Utf8WithByteOrderMarkAndASecondSettingsSection",
+         "\xEF\xBB\xBF" + kGood + "[Settings]\nfNonMeleeGunLowerTime=1\n",
+         1,
+         {"", "the plugin reads line 3; line 7 (fNonMeleeGunLowerTime=1) is ignored", "", ""},
+         {},
+         {},
+         {},
+         {{"reads nothing from it (it reads the second one, line 6, instead)"}}},
+        // Where the mark is before a note, Windows takes it for part of the note.
+        {"Utf8WithByteOrderMarkBeforeANote",
+         "\xEF\xBB\xBF; my settings\r\n" + kGoodCrLf,
+         0,
+         {"", "", "", ""}},
+        {"Utf16WithoutByteOrderMark",
+         Utf16(kGoodCrLf, false).substr(2),
+         1,
+         {"the plugin reads no entry from this file, UTF-16 text without a byte order mark (see "
+          "below); line 2 holds bLogging=1",
+          "line 3 holds fNonMeleeGunLowerTime=0.75",
+          "line 4 holds fFirstPersonMeleeGunLowerTime=2.5",
+          "the plugin reads no entry from this file, UTF-16 text without a byte order mark (see "
+          "below); line 5 holds fThirdPersonMeleeGunLowerTime=4, so the plugin uses 2 seconds"},
+         {0, 0, 0, 0},
+         {},
+         {},
+         {{"The file is UTF-16 text without a byte order mark", "the plugin reads no entry from it",
+           "Save it again in Notepad, as UTF-8 or as \"Unicode\""}}},
+        {"Utf16BigEndianWithoutByteOrderMark",
+         Utf16(kGoodCrLf, true).substr(2),
+         1,
+         {"line 2 holds bLogging=1", "line 3 holds fNonMeleeGunLowerTime=0.75",
+          "line 4 holds fFirstPersonMeleeGunLowerTime=2.5",
+          "line 5 holds fThirdPersonMeleeGunLowerTime=4"},
+         {},
+         {},
+         {},
+         {{"The file is UTF-16 text without a byte order mark"}}},
+        // A NUL in a value: the rest of it is lost, and the next line read as ever.
+        {"NulInAValue",
+         Z("[Settings]\nbLogging=1\0junk\nfNonMeleeGunLowerTime=0.75\n"
+           "fFirstPersonMeleeGunLowerTime=2.5\0\0\0\nfThirdPersonMeleeGunLowerTime=4\n"),
+         1,
+         {"line 2 holds a NUL character (U+0000) in its value, after \"1\": the plugin's reader "
+          "ends the value there, and the rest, \"junk\", is lost",
+          "", "", ""},
+         {2, 3, 4, 5},
+         {},
+         {"1", "0.75", "2.5", "4"},
+         {{"The file holds 4 NUL characters (U+0000, zero bytes), the first on line 2"}}},
+        {"Utf16NulInAValue",
+         Utf16(Z(u"[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0.75\0 5\r\n"
+                 u"fFirstPersonMeleeGunLowerTime=2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n")),
+         1,
+         {"",
+          "line 3 holds a NUL character (U+0000) in its value, after \"0.75\": the plugin's reader "
+          "ends the value there, and the rest, \" 5\", is lost",
+          "", ""},
+         {},
+         {},
+         {"1", "0.75", "2.5", "4"},
+         {{"The file holds a NUL character (U+0000, zero bytes), the first on line 3"}}},
+        // Without its "]" a heading opens no section.
+        {"SectionHeadingWithoutItsBracket",
+         "[Settings\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n",
+         1,
+         {"the file has no [Settings] section: line 1 ([Settings) lacks its \"]\", so it opens no "
+          "section; write [Settings]; line 2 (bLogging=1) is before any section",
+          "line 3 (fNonMeleeGunLowerTime=0.75) is before any section", "",
+          "the file has no [Settings] section: line 1 ([Settings) lacks its \"]\""}},
+        // In a file read as ANSI, a byte is named as Windows-1252 reads it, with the advice a
+        // UTF-8 file gets.
+        {"AnsiCurlyQuotes",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=\x93"
+         "0.75\x94\nfFirstPersonMeleeGunLowerTime=2.5\nfThirdPersonMeleeGunLowerTime=4\n",
+         1,
+         {"",
+          "the byte 0x93, a left double quotation mark in Windows-1252 (U+201C) at character 1 is "
+          "not allowed: a time holds only the digits 0-9 and a dot; type plain quotes (\") around "
+          "the whole value instead, or none",
+          "", ""},
+         {},
+         {"this file is not UTF-8 text but ANSI"}},
+        {"AnsiEnDash",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\nfFirstPersonMeleeGunLowerTime=2.5\n"
+         "fThirdPersonMeleeGunLowerTime=\x96"
+         "4\n",
+         1,
+         {"", "", "",
+          "the byte 0x96, an en dash in Windows-1252 (U+2013) at character 1 is not allowed: a "
+          "time holds only the digits 0-9 and a dot; a time takes no sign"},
+         {},
+         {"this file is not UTF-8 text but ANSI"}},
+        {"AnsiNoBreakSpaceInAKey",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n"
+         "fFirstPersonMeleeGunLowerTime\xA0= 2.5\nfThirdPersonMeleeGunLowerTime=4\n",
+         1,
+         {"", "",
+          "line 4 (fFirstPersonMeleeGunLowerTime\\xA0= 2.5) is meant for "
+          "fFirstPersonMeleeGunLowerTime, but its key holds the byte 0xA0, a no-break space in "
+          "Windows-1252 (U+00A0) at character 30: type an ordinary blank instead, or none",
+          ""},
+         {},
+         {"this file is not UTF-8 text but ANSI"}},
         // CR LF ends one line, as an editor counts them; a blank line counts too.
         {"WindowsLineEnds",
          "[Settings]\r\nbLogging=1\r\n\r\nfNonMeleeGunLowerTime 0.9\r\n"
@@ -625,6 +758,13 @@ TEST_P(SettingsCheckFiles, TellWhatThePluginMakesOfEachKey) {
     }
     for (std::size_t key = 0; key < c.found.size(); ++key) {
         EXPECT_EQ(lines[key].at("found").text, c.found[key]) << kKeys[key];
+    }
+    const std::vector<std::string> problems = Texts(lines[4].at("problems"));
+    ASSERT_EQ(problems.size(), c.problems.size()) << run.out;
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        for (const std::string& part : c.problems[i]) {
+            EXPECT_THAT(problems[i], HasSubstr(part));
+        }
     }
 }
 
@@ -765,48 +905,39 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
         controls += "\x01\x02 bLogging=1\n";
     }
     const std::string control = written("controls.ini", controls);
-    std::string noMark;
-    for (const char c : std::string("[Settings]\r\nbLogging=1\r\n")) {
-        noMark += std::string{c, '\0'};
-    }
-    const std::string utf16 = written("utf16 without a mark.ini", noMark);
     const std::string halfPair =
         written("half a pair.ini", std::string("\xFF\xFE[\0\x3D\xD8]\0", 8));
     // Larger than any settings file: refused before it is read, whatever it holds.
     const std::string large =
         written("large.ini", "[Settings]\n" + std::string(1024 * 1024 - 11, '\n') + "x");
     std::vector<Unreadable> cases = {
-        {"missing file", {missing}, "cannot read " + missing + ": there is no such file"},
-        {"folder", {folder}, "cannot read " + folder + ": it is a folder"},
+        {"missing file", {missing}, "cannot read\n  " + missing + "\nthere is no such file"},
+        {"folder", {folder}, "cannot read\n  " + folder + "\nit is a folder"},
         {"no file in the game folder", {}, "Run the check in the game folder"},
         {"noise",
          {noise},
-         "cannot check " + noise + ": it is not a text file: it holds a zero byte"},
+         "cannot check\n  " + noise +
+             "\nit is not a text file: 6732 of its bytes are control characters"},
         {"program",
          {program},
-         "cannot check " + program +
-             ": it is not a text file: it holds a zero byte (byte 4), as programs, archives and "
-             "pictures do"},
+         "cannot check\n  " + program +
+             "\nit is not a text file: it is a Windows program or library (it begins with MZ); is "
+             "it "
+             "the right file?"},
         {"control characters",
          {control},
-         "cannot check " + control +
-             ": it is not a text file: 32 of its bytes are control characters (the first, 0x01, "
+         "cannot check\n  " + control +
+             "\nit is not a text file: 32 of its bytes are control characters (the first, 0x01, "
              "is byte 12)"},
-        {"UTF-16 without a byte order mark",
-         {utf16},
-         "cannot check " + utf16 +
-             ": it is UTF-16 text without a byte order mark (a zero byte in every other place), "
-             "which the plugin reads as ANSI text, only up to its first zero byte; save it again "
-             "in Notepad, as UTF-8 or \"Unicode\""},
         {"half a UTF-16 pair",
          {halfPair},
-         "cannot check " + halfPair +
-             ": it is not a text file: it begins as UTF-16 text, but its character 2 is half of a "
+         "cannot check\n  " + halfPair +
+             "\nit is not a text file: it begins as UTF-16 text, but its character 2 is half of a "
              "pair whose other half is missing"},
         {"larger than any settings file",
          {large},
-         "cannot read " + large +
-             ": it is 1,048,577 bytes, more than the 1,048,576 bytes read here at most"},
+         "cannot read\n  " + large +
+             "\nit is 1,048,577 bytes, more than the 1,048,576 bytes read here at most"},
     };
     // What is not a file at all: read as one, a pipe would wait for a writer, a device give
     // bytes without end or never answer.
@@ -819,10 +950,10 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const test::fs::path link = session.GameFolder() / "zeros.ini";
     test::fs::create_symlink("/dev/zero", link);
-    cases.push_back({"a named pipe", {pipe}, "cannot read " + pipe + ": it is a named pipe"});
+    cases.push_back({"a named pipe", {pipe}, "cannot read\n  " + pipe + "\nit is a named pipe"});
     cases.push_back({"a link to a device",
                      {link.string()},
-                     "cannot read " + link.string() + ": it is a device, not a file"});
+                     "cannot read\n  " + link.string() + "\nit is a device, not a file"});
 #endif
     for (const Unreadable& c : cases) {
         std::vector<std::string> args = {"check"};
