@@ -659,7 +659,7 @@ std::vector<std::string> FileProblems(const FileModel& model, const fs::path& pa
     const std::size_t length = sim::platform::WindowsPathLength(Utf8Text(path));
     if (InPluginsFolder(path) && length > sim::platform::kLongestProfilePath) {
         const std::size_t below = sim::platform::WindowsPathLength(
-            Utf8Text(path.parent_path().parent_path().parent_path()));
+            Utf8Text(path.parent_path().parent_path().parent_path().parent_path()));
         problems.push_back(
             "The full path of this file is " + std::to_string(length) +
             " characters long, more than the " +

@@ -9,10 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "check/PluginRun.h"
+#include "check/SettingsFile.h"
+#include "check/WhyNotUsed.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -66,6 +72,16 @@ std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
 }
 
 enum { kLogging, kNonMelee, kFirstPerson, kThirdPerson };
+
+// The whole literal, NUL characters and all.
+template <std::size_t N>
+std::string Z(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+template <std::size_t N>
+std::u16string Z(const char16_t (&text)[N]) {
+    return std::u16string(text, N - 1);
+}
 
 const std::string kFortyNines(40, '9');
 
@@ -320,6 +336,33 @@ const std::vector<CheckCase>& Cases() {
           "the [Settings] section (line 1) has no fThirdPersonMeleeGunLowerTime line, so the "
           "plugin uses 2 seconds, not the default 3",
           "", false}},
+        // A NUL ends the key or value it stands in; the next line is read as ever.
+        {"NulEndsAValue",
+         kNonMelee,
+         Z("fNonMeleeGunLowerTime=0.75\0junk"),
+         {"0.75", 0.75f, false,
+          "line 3 holds a NUL character (U+0000) in its value, after \"0.75\": the plugin's reader "
+          "ends the value there, and the rest, \"junk\", is lost"}},
+        {"NulInAKey",
+         kNonMelee,
+         Z("fNonMelee\0GunLowerTime=0.75"),
+         {"", 0.5f, false,
+          "line 3 (fNonMelee\\x00GunLowerTime=0.75) is meant for fNonMeleeGunLowerTime, but its "
+          "key holds a NUL character (U+0000) at character 10: the plugin's reader ends the name "
+          "there",
+          "", false}},
+        {"LineOfNulsBesideTheEntries",
+         kNonMelee,
+         Z("\0\0\0\nfNonMeleeGunLowerTime=0.75"),
+         kGoodEntries[kNonMelee],
+         {{3, "it holds nothing but NUL characters (U+0000), which the plugin reads as nothing"}}},
+        {"NulStartsALine",
+         kNonMelee,
+         Z("fNonMeleeGunLowerTime=0.75\n\0x=1"),
+         kGoodEntries[kNonMelee],
+         {{4,
+           "a NUL character (U+0000) at character 1 ends its key for the plugin's reader, so "
+           "the plugin reads nothing from the line"}}},
         {"ThirdPersonInWords",
          kThirdPerson,
          "fThirdPersonMeleeGunLowerTime=four",
@@ -470,16 +513,6 @@ TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
 }
 
 using test::Utf16;
-
-// The whole literal, NUL characters and all.
-template <std::size_t N>
-std::string Z(const char (&text)[N]) {
-    return std::string(text, N - 1);
-}
-template <std::size_t N>
-std::u16string Z(const char16_t (&text)[N]) {
-    return std::u16string(text, N - 1);
-}
 
 std::string Utf16(const std::string& ascii, bool bigEndian) {
     return test::Utf16(std::u16string(ascii.begin(), ascii.end()), bigEndian);
@@ -663,6 +696,30 @@ const std::vector<FileCase>& FileCases() {
          {},
          {"1", "0.75", "2.5", "4"},
          {{"The file holds a NUL character (U+0000, zero bytes), the first on line 3"}}},
+        // Bytes that are no UTF-8 (an encoded surrogate, an overlong form, a code point past
+        // U+10FFFF) make the file ANSI text, and JSON gives each as the character of its value:
+        // every line is UTF-8, as the test's reader, which takes well-formed UTF-8 only, holds.
+        {"EncodedSurrogate",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=1\xED\xA0\x80\n",
+         1,
+         {"", "the byte 0xED (not plain ASCII) at character 2", "", "not the default 3"},
+         {},
+         {"this file is not UTF-8 text but ANSI"},
+         {"1", "1\u00ED\u00A0\u0080", "", ""}},
+        {"OverlongForm",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=1\xE0\x80\x80\n",
+         1,
+         {"", "the byte 0xE0 (not plain ASCII) at character 2", "", "not the default 3"},
+         {},
+         {"this file is not UTF-8 text but ANSI"},
+         {"1", "1\u00E0\u0080\u0080", "", ""}},
+        {"BeyondTheLastCodePoint",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=1\xF4\x90\x80\x80\n",
+         1,
+         {"", "the byte 0xF4 (not plain ASCII) at character 2", "", "not the default 3"},
+         {},
+         {"this file is not UTF-8 text but ANSI"},
+         {"1", "1\u00F4\u0090\u0080\u0080", "", ""}},
         // Without its "]" a heading opens no section.
         {"SectionHeadingWithoutItsBracket",
          "[Settings\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n",
@@ -975,6 +1032,236 @@ TEST(SettingsCheckFile, AMissingPluginGetsStatusTwo) {
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("the plugin binary " + plugin + " does not exist"));
     EXPECT_EQ(run.out, "");
+}
+
+// A key in a second [Settings] section: the advice is to move the line, and what that gives.
+TEST(SettingsCheckFile, ALineInASecondSectionIsToBeMovedForWhatItSays) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file,
+                    "[Settings]\nbLogging=1\n[Settings]\nfThirdPersonMeleeGunLowerTime=4.0\n"
+                    "fFirstPersonMeleeGunLowerTime=1.5\n");
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+    const std::string third = lines[kThirdPerson].at("why").text;
+    EXPECT_THAT(third, HasSubstr("line 4 (fThirdPersonMeleeGunLowerTime=4.0) is in a second "
+                                 "[Settings] section (line 3), which the plugin does not read: "
+                                 "move it into the first, so the plugin uses 2 seconds; moved "
+                                 "there, it gives 4 seconds"));
+    EXPECT_THAT(third, testing::Not(HasSubstr("fThirdPersonMeleeGunLowerTime = 3")));
+    EXPECT_THAT(lines[kFirstPerson].at("why").text,
+                HasSubstr("moved there, it gives 2 seconds, its minimum"));
+}
+
+// A full path as Windows counts it: UTF-16 units; under Wine a Linux path is Z: and the path.
+std::size_t WindowsLength(const test::fs::path& full) {
+#if defined(_WIN32)
+    return full.wstring().size();
+#else
+    return 2 + full.u16string().size();
+#endif
+}
+
+// A folder below parent whose Data\SFSE\Plugins\Holvane.ini has a full path of length characters.
+test::fs::path GameFolderOfLength(const test::fs::path& parent, std::size_t length) {
+    const std::size_t shortest =
+        WindowsLength(parent / "g" / "Data" / "SFSE" / "Plugins" / "Holvane.ini") - 2;
+    test::fs::path folder = parent;
+    for (std::size_t rest = length - shortest; rest > 0;) {
+        const std::size_t name = rest > 101 ? (rest == 102 ? 99 : 100) : rest - 1;
+        folder /= std::string(name, 'g');
+        rest -= name + 1;
+    }
+    return folder;
+}
+
+// Windows' own calls take a path over MAX_PATH in this form only.
+test::fs::path Long(const test::fs::path& path) {
+#if defined(_WIN32)
+    return test::fs::path(L"\\\\?\\" + path.wstring());
+#else
+    return path;
+#endif
+}
+
+// In a game folder deep enough, the plugin finds its settings but reads nothing from them: the
+// check, which reads a copy elsewhere, says so.
+TEST(SettingsCheckFile, AFileWhosePathIsTooLongForTheReaderIsNamed) {
+    test::Session session;
+    for (const std::size_t length : {259u, 260u}) {
+        SCOPED_TRACE(length);
+        const test::fs::path game = GameFolderOfLength(
+            test::fs::absolute(session.GameFolder() / std::to_string(length)), length);
+        const test::fs::path file = game / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+        ASSERT_EQ(WindowsLength(file), length);
+        test::fs::create_directories(Long(file.parent_path()));
+        test::WriteFile(Long(file), FileOf({"", -1, "", {}}));
+
+        const test::ToolRun run =
+            test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+        const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+        ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+        const std::vector<std::string> problems = Texts(lines[4].at("problems"));
+        if (length == 259) {
+            EXPECT_EQ(run.status, 0) << run.out;
+            EXPECT_THAT(problems, testing::IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.out;
+        ASSERT_EQ(problems.size(), 1u) << run.out;
+        EXPECT_THAT(problems[0],
+                    HasSubstr("The full path of this file is 260 characters long, more than the "
+                              "259 Windows' INI reader takes. There the plugin finds the file, but "
+                              "reads nothing from it: every key gets its fallback (0.5, 2 and 2 "
+                              "seconds, logging off), and its log has no \"couldn't be found\" "
+                              "line. Move the game to a folder of at most 229 characters (this one "
+                              "has 230)."));
+        // Elsewhere (Mod Organizer 2 keeps its copy in its own folder) the game reads it by the
+        // game folder's path: no word of this one's.
+        const test::fs::path elsewhere = game / "Data" / "SFSE" / "Holvane.ini";
+        test::WriteFile(Long(elsewhere), FileOf({"", -1, "", {}}));
+        const test::ToolRun other =
+            test::RunTool({"check", elsewhere.string()}, session.Documents());
+        EXPECT_EQ(other.status, 0) << other.out << other.err;
+    }
+}
+
+// A value of an environment variable for as long as it lives.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* const old = std::getenv(name)) {
+            old_ = old;
+            had_ = true;
+        }
+        Set(value.c_str());
+    }
+    ~ScopedVariable() { Set(had_ ? old_.c_str() : nullptr); }
+
+  private:
+    void Set(const char* value) {
+#if defined(_WIN32)
+        SetEnvironmentVariableA(name_, value);
+        _putenv_s(name_, value == nullptr ? "" : value);
+#else
+        value == nullptr ? unsetenv(name_) : setenv(name_, value, 1);
+#endif
+    }
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// The check puts its copy where the reader can read it, or says why it cannot.
+TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, FileOf({"", -1, "", {}}));
+    // Its copy, TEMP\\holvane-check-<32 hex digits>\\Game\\Data\\SFSE\\Plugins\\Holvane.ini, is 82
+    // characters longer than TEMP: for one of 260, a TEMP of 178, as a game folder of
+    // Data\\SFSE\\Plugins\\Holvane.ini (30 characters) of 208.
+    const test::fs::path deep =
+        GameFolderOfLength(test::fs::absolute(session.Documents() / "temp"), 178 + 30);
+    ASSERT_EQ(WindowsLength(deep), 178u);
+    test::fs::create_directories(Long(deep));
+#if defined(_WIN32)
+    const char* const variable = "TMP";
+#else
+    const char* const variable = "TMPDIR";
+#endif
+    test::ToolRun run;
+    {
+        const ScopedVariable temp(variable, deep.string());
+        run = test::RunTool({"check", file.string()}, session.Documents());
+    }
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err,
+                HasSubstr("the folder for temporary files is too deep for the check:\n  " +
+                          deep.string() + "\nis 178" +
+                          " characters long, and its copy of the settings file there "
+                          "would be 260, more than the 259 the plugin's INI reader takes"));
+    EXPECT_TRUE(test::fs::is_empty(Long(deep))) << "its scratch folder is left";
+}
+
+// Told to look in a game folder that holds no settings, the check says where Mod Organizer 2
+// keeps them.
+TEST(SettingsCheckFile, AGameFolderWithoutTheSettingsPointsToModOrganizer) {
+    test::Session session;  // the current folder is its game folder
+    const test::ToolRun elsewhere = test::RunTool({"check"}, session.Documents());
+    EXPECT_THAT(elsewhere.err, HasSubstr("Run the check in the game folder"));
+    test::WriteFile(session.GameFolder() / "Starfield.exe", "MZ");
+
+    const test::ToolRun run = test::RunTool({"check"}, session.Documents());
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("there is no such file. The plugin's settings are not in this "
+                                   "game folder. Mod Organizer 2 keeps them in its own folder: "
+                                   "name mods\\Holvane\\SFSE\\Plugins\\Holvane.ini of its "
+                                   "instance folder: holvane-run check FILE."));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("Run the check in the game folder")));
+}
+
+#if defined(_WIN32)
+// A file another program holds without read sharing: the plugin reads nothing from it while it
+// does, and the check says so. Linux has no share modes.
+TEST(SettingsCheckFile, AFileHeldByAnotherProgramIsNamed) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, FileOf({"", -1, "", {}}));
+    const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const test::ToolRun run = test::RunTool({"check", file.string()}, session.Documents());
+    CloseHandle(held);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("another program holds it open and lets no one else read it, as "
+                                   "some editors and sync tools do; while it does, the plugin "
+                                   "finds the file but reads nothing from it"));
+}
+#endif
+
+// Where the plugin reads nothing from a line the check's own reading finds (on Windows, a byte
+// order mark before [Settings]), the check says exactly that, and never that the line lacks "=".
+TEST(SettingsCheckReason, ALineThePluginReadNothingFromIsNamedWithWhatTheFileTells) {
+    struct Row {
+        const char* name;
+        std::string contents;
+        std::string why;
+    };
+    const std::string good = FileOf({"", -1, "", {}});
+    const Row rows[] = {
+        {"a byte order mark before [Settings]", "\xEF\xBB\xBF" + good,
+         "the plugin read nothing from line 3 (fNonMeleeGunLowerTime=0.75): the file begins with "
+         "a UTF-8 byte order mark right before [Settings] on line 1, which Windows' reader takes "
+         "for part of that line (see below)"},
+        {"nothing the file tells", good,
+         "the plugin read nothing from line 3 (fNonMeleeGunLowerTime=0.75), and the check cannot "
+         "tell why"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        check::FileModel model = check::ModelOf(row.contents);
+        model.whyUnread = check::WhyUnreadInTheFile(model);
+        check::PluginRun run;  // as Windows' reader answers a file it reads nothing from
+        run.bLogging = 0;
+        run.times[0] = 0.5f;
+        for (check::Found& found : run.found) {
+            found = {"", false};
+        }
+        check::Told told(model.keys.size(), false);
+        const check::Entry entry = check::Evaluate(kNonMelee, run, model, &told);
+        EXPECT_FALSE(entry.asWritten);
+        EXPECT_THAT(entry.why, HasSubstr(row.why));
+        EXPECT_THAT(entry.why, testing::Not(HasSubstr("\"=\"")));
+    }
 }
 
 }  // namespace
