@@ -36,8 +36,6 @@ std::string OnItsOwnLine(const fs::path& path) {
     return "\n  " + Utf8Text(path) + "\n";
 }
 
-constexpr const char* kFallbacks = "0.5, 2 and 2 seconds, logging off";
-
 bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* contents,
               const Errors& errors) {
     sim::platform::FileBytes file = sim::platform::ReadRegularFile(path, kLargestSettingsFile);

@@ -581,8 +581,6 @@ const char* const kHiddenExtension =
 
 namespace {
 
-constexpr const char* kFallbacks = "0.5, 2 and 2 seconds, logging off";
-
 // Whether the byte order mark stands right before the [Settings] the plugin reads.
 bool MarkBeforeSettings(const FileModel& model) {
     return model.utf8Mark && model.settings != nullptr && model.settings->number == 1;
