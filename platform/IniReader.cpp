@@ -809,11 +809,16 @@ char32_t Cp1252Character(unsigned char byte) {
 
 std::size_t WindowsPathLength(std::string_view absoluteUtf8) {
 #if defined(_WIN32)
-    constexpr std::size_t kDrive = 0;
+    std::size_t length = 0;
 #else
-    constexpr std::size_t kDrive = 2;  // Z:
+    std::size_t length = 2;  // Z:
 #endif
-    return kDrive + FromUtf8(absoluteUtf8).size();
+    // Counted, not converted: the stand-in's reader asks at every read, and allocates nothing for
+    // it.
+    for (std::size_t at = 0; at < absoluteUtf8.size();) {
+        length += DecodeUtf8At(absoluteUtf8, &at) < 0x10000 ? 1 : 2;
+    }
+    return length;
 }
 
 }  // namespace sim::platform

@@ -438,6 +438,13 @@ TEST(IniReaderPath, AFullPathOverTwoHundredFiftyNineCharactersGivesTheDefault) {
             ValueOfK((test::fs::path(".") / file.parent_path().filename() / "x.ini").string()),
             expected)
             << "relative";
+        // ".." resolved, as Windows makes the full path.
+        const test::fs::path here = file.parent_path().parent_path();
+        EXPECT_EQ(ValueOfK((test::fs::path("..") / here.filename() / file.parent_path().filename() /
+                            "x.ini")
+                               .string()),
+                  expected)
+            << "relative, through ..";
         test::fs::current_path(folder.path);
     }
 }
