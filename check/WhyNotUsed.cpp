@@ -215,7 +215,12 @@ std::string LostAfterNul(const FileModel& model, const KeyLine& line) {
     if (rest.find_first_not_of(std::string_view("\0 \t", 3)) == std::string_view::npos) {
         return "";
     }
-    const auto quoted = [&](std::string_view text) { return "\"" + ShownLine(model, text) + "\""; };
+    const auto quoted = [&](std::string_view text) {
+        // Piece by piece: GCC 12 at -O3 warns falsely of "\"" + a temporary.
+        std::string shown(1, '"');
+        shown += ShownLine(model, text);
+        return shown + '"';
+    };
     return "line " + std::to_string(line.line->number) +
            " holds a NUL character (U+0000) in its value, after " + quoted(line.line->value) +
            ": the plugin's reader ends the value there, and the rest, " + quoted(rest) +
