@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "platform/IniReader.h"
 #include "platform/Utf16.h"
 
 namespace check {
@@ -233,6 +234,12 @@ char32_t NextCharacter(Typed text, std::size_t* at) {
     return sim::platform::DecodeUtf8At(text.text, at);
 }
 
+char32_t CharacterOf(char32_t c, bool ansi) {
+    return ansi && c >= 0x80 && c <= 0xFF
+               ? sim::platform::Cp1252Character(static_cast<unsigned char>(c))
+               : c;
+}
+
 std::size_t CharacterCount(Typed text) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < text.text.size(); ++count) {
@@ -307,10 +314,22 @@ std::string Described(char32_t c, bool ansi) {
     if (c == '\'') {
         return "an apostrophe (')";
     }
+    if (c == 0) {
+        return "a NUL character (U+0000)";
+    }
     if (ansi && c >= 0x80) {
-        std::snprintf(text, sizeof text, "the byte 0x%02X (not plain ASCII)",
-                      static_cast<unsigned>(c));
-        return text;
+        // The code page of the player's Windows is unknown; Windows-1252's (Western Europe)
+        // reading of these bytes is also that of the other Latin and Cyrillic code pages.
+        const char32_t meant = sim::platform::Cp1252Character(static_cast<unsigned char>(c));
+        const CharacterInfo info = InfoOf(meant);
+        std::snprintf(text, sizeof text, "the byte 0x%02X", static_cast<unsigned>(c));
+        if (info.name.empty()) {
+            return std::string(text) + " (not plain ASCII)";
+        }
+        const char* const article =
+            std::string_view("aeiou").find(info.name[0]) != std::string::npos ? "an " : "a ";
+        return std::string(text) + ", " + article + info.name + " in Windows-1252 (" +
+               CodePoint(meant) + ")";
     }
     if (c < 0x20 || c == 0x7F) {
         std::snprintf(text, sizeof text, "the control character 0x%02X", static_cast<unsigned>(c));
@@ -347,15 +366,24 @@ std::string Meant(Typed text) {
     std::string meant;
     for (std::size_t at = 0; at < text.text.size();) {
         const char32_t c = NextCharacter(text, &at);
-        if (c < 0x80 || text.ansi) {
+        if (c == 0) {
+            continue;  // a NUL the player's editor shows as nothing, or as a blank box
+        }
+        if (c < 0x80) {
             meant.push_back(static_cast<char>(c));
             continue;
         }
-        const CharacterInfo info = InfoOf(c);
+        const CharacterInfo info = InfoOf(CharacterOf(c, text.ansi));
         if (info.kind == Kind::kInvisible) {
             continue;
         }
-        meant += info.instead.empty() ? Utf8Of(c) : info.instead;
+        if (!info.instead.empty()) {
+            meant += info.instead;
+        } else if (text.ansi) {
+            meant.push_back(static_cast<char>(c));
+        } else {
+            meant += Utf8Of(c);
+        }
     }
     return meant;
 }

@@ -39,6 +39,9 @@ struct Typed {
 // The character at text[*at], moving *at past it; U+FFFD for a byte that begins no UTF-8
 // character. In ANSI text each byte is a character.
 char32_t NextCharacter(Typed text, std::size_t* at);
+// The character c stands for: in ANSI text a byte as Windows-1252 reads it (0x93 a curly quote),
+// otherwise c.
+char32_t CharacterOf(char32_t c, bool ansi);
 // The number of characters.
 std::size_t CharacterCount(Typed text);
 // Whether every character is ASCII.
@@ -55,14 +58,15 @@ std::string Shown(Typed text);
 // "U+00A0".
 std::string CodePoint(char32_t c);
 // For a reason: "a no-break space (U+00A0)", "“ (left double quotation mark, U+201C)", "the
-// character ж (U+0436)", "a blank", "\",\"", "the byte 0xA0 (not plain ASCII)" in ANSI text.
+// character ж (U+0436)", "a blank", "\",\"", "a NUL character (U+0000)"; in ANSI text "the byte
+// 0xA0, a no-break space in Windows-1252 (U+00A0)", or "the byte 0x81 (not plain ASCII)".
 std::string Described(char32_t c, bool ansi = false);
 
 // The text without the blanks and tabs at its ends.
 std::string_view TrimBlanks(std::string_view text);
 
 // The text with each character a player cannot tell from an ASCII one replaced by it, and those
-// that take no room dropped: what the player meant to type.
+// that take no room (NUL among them) dropped: what the player meant to type.
 std::string Meant(Typed text);
 
 }  // namespace check

@@ -11,9 +11,10 @@
 #include "check/SettingsFile.h"
 #include "check/TextOrBinary.h"
 #include "check/WhyNotUsed.h"
+#include "platform/FileText.h"
+#include "platform/IniReader.h"
 #include "sim/host/Output.h"
 #include "sim/host/Stage.h"
-#include "platform/FileText.h"
 #include "sim/platform/Utf8Path.h"
 
 namespace check {
@@ -30,6 +31,11 @@ using sim::platform::Utf8Text;
 // No settings file comes near this; a larger one is a file of another kind, or endless.
 constexpr std::uintmax_t kLargestSettingsFile = 1024 * 1024;
 
+// A path in a message, on a line of its own: read and copied whole, never broken at its blanks.
+std::string OnItsOwnLine(const fs::path& path) {
+    return "\n  " + Utf8Text(path) + "\n";
+}
+
 bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* contents,
               const Errors& errors) {
     sim::platform::FileBytes file = sim::platform::ReadRegularFile(path, kLargestSettingsFile);
@@ -38,17 +44,56 @@ bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* co
         return true;
     }
     std::string why = file.why;
+    if (file.held) {
+        why += std::string(
+                   "; while it does, the plugin finds the file but reads nothing from it: "
+                   "every key gets its fallback (") +
+               kFallbacks +
+               "), and its log has no \"couldn't be found\" line. Close that program, then check "
+               "again";
+    }
     std::error_code error;
-    if (const std::string other = LookAlike(path); !other.empty() && !fs::exists(path, error)) {
+    const std::string other = LookAlike(path);
+    if (!other.empty() && !fs::exists(path, error)) {
         why += "; but " + other + " is there: " + kHiddenExtension + ": rename it to " +
                Utf8Text(path.filename());
     }
-    errors.Say("cannot read " + Utf8Text(path) + ": " + why +
-               (options.iniFile.empty() ? ". Run the check in the game folder (the one holding "
-                                          "Starfield.exe), or name the file: " +
-                                              options.usage + " FILE"
-                                        : ""));
+    if (options.iniFile.empty() && !file.held) {
+        // Told to look in the game folder, but there is none here, or the settings are elsewhere.
+        why += other.empty() && fs::exists(fs::current_path() / "Starfield.exe", error)
+                   ? ". " + ModOrganizer2Hint(
+                                "name mods\\Holvane\\SFSE\\Plugins\\Holvane.ini of its "
+                                "instance folder: " +
+                                options.usage + " FILE")
+                   : ". Run the check in the game folder (the one holding Starfield.exe), or name "
+                     "the file: " +
+                         options.usage + " FILE";
+    }
+    errors.Say("cannot read" + OnItsOwnLine(path) + why);
     return false;
+}
+
+// Where the check's copy of the file lies must be short enough for the plugin's reader, which
+// reads nothing from a longer path: empty when it is, otherwise why not.
+std::string TooDeep(const Stage& stage) {
+    const fs::path copy = fs::absolute(stage.IniPath()).lexically_normal();
+    const std::size_t length = sim::platform::WindowsPathLength(Utf8Text(copy));
+    if (length <= sim::platform::kLongestProfilePath) {
+        return {};
+    }
+    const fs::path temporary = fs::absolute(stage.Root()).parent_path();
+#if defined(_WIN32)
+    constexpr const char* kSetting = "Set %TEMP% and %TMP% to a shorter folder, such as C:\\Temp";
+#else
+    constexpr const char* kSetting = "Set TMPDIR to a shorter folder, such as /tmp";
+#endif
+    return "the folder for temporary files is too deep for the check:" + OnItsOwnLine(temporary) +
+           "is " + std::to_string(sim::platform::WindowsPathLength(Utf8Text(temporary))) +
+           " characters long, and its copy of the settings file there would be " +
+           std::to_string(length) + ", more than the " +
+           std::to_string(sim::platform::kLongestProfilePath) +
+           " the plugin's INI reader takes, so the plugin would read nothing from it. " + kSetting +
+           ".";
 }
 
 // A note about a file in an ANSI code page, whose characters outside ASCII show as bytes.
@@ -72,7 +117,7 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
     if (const std::string why = WhyNotText(contents); !why.empty()) {
-        errors.Say("cannot check " + Utf8Text(file) + ": " + why);
+        errors.Say("cannot check" + OnItsOwnLine(file) + why);
         return 2;
     }
     if (const std::string missing = MissingPlugin(options.pluginPath); !missing.empty()) {
@@ -93,12 +138,26 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
     Stage& stage = own ? *own : *options.stage;
+    if (const std::string problem = TooDeep(stage); !problem.empty()) {
+        errors.Say(problem);
+        if (own) {
+            own->Remove();
+        }
+        return 2;
+    }
     PluginRun run;
     std::string why;
     Report report;
     const bool ran = RunPlugin(options.pluginPath, contents, stage, &run, &why);
     if (ran) {
-        const FileModel model = ModelOf(contents);
+        FileModel model = ModelOf(contents);
+        model.whyUnread = WhyUnreadInTheFile(model);
+        if (run.copyHeld) {
+            model.whyUnread += std::string(model.whyUnread.empty() ? "" : "; and ") +
+                               "another program held the check's copy of the file open and let "
+                               "no one read it";
+        }
+        report.problems = FileProblems(model, file.lexically_normal());
         Told told(model.keys.size(), false);
         for (std::size_t i = 0; i < kKeyCount; ++i) {
             report.entries.push_back(Evaluate(i, run, model, &told));
@@ -131,6 +190,12 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
 }
 
 }  // namespace
+
+std::string ModOrganizer2Hint(const std::string& how) {
+    return "The plugin's settings are not in this game folder. Mod Organizer 2 keeps them in its "
+           "own folder: " +
+           how + ".";
+}
 
 int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     try {

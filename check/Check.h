@@ -43,4 +43,8 @@ struct CheckOptions {
 // folder of the check's own goes when the process exits (sim/host/Stage.h).
 int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);
 
+// What to tell a player in a game folder (the one holding Starfield.exe) without the plugin's
+// settings: Mod Organizer 2 keeps them in its own folder. how: what to do with that copy.
+std::string ModOrganizer2Hint(const std::string& how);
+
 }  // namespace check

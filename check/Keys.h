@@ -29,4 +29,7 @@ inline constexpr Key kKeys[] = {
 };
 inline constexpr std::size_t kKeyCount = std::size(kKeys);
 
+// What the plugin uses for every key when it reads nothing from its file, in words.
+inline constexpr const char* kFallbacks = "0.5, 2 and 2 seconds, logging off";
+
 }  // namespace check

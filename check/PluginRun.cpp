@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/FileText.h"
 #include "platform/Platform.h"
 #include "sim/game/SimGame.h"
 #include "sim/platform/StdoutCapture.h"
@@ -40,7 +41,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
         file << contents;
         file.close();
         if (!file) {
-            *why = "cannot write " + Utf8Text(stage.IniPath());
+            *why = "cannot write\n  " + Utf8Text(stage.IniPath()) + "\n";
             return false;
         }
     }
@@ -72,6 +73,9 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
     for (std::size_t i = 0; i < std::size(kKeys); ++i) {
         run->found[i] = ReadEntry(kKeys[i].name);
     }
+    // Read as the reader reads it, with every kind of sharing: refused only while another program
+    // holds it without read sharing.
+    run->copyHeld = sim::platform::ReadRegularFile(stage.IniPath(), std::uintmax_t{1} << 20).held;
     stage.Leave();
     if (!why->empty()) {
         return false;

@@ -23,6 +23,7 @@ struct PluginRun {
     int bLogging = -1;                          // from the settings report
     float times[3] = {};                        // fGunPlayerRelaxedWaitTime in each Situation
     Found found[kKeyCount];  // what the reader gives for each key, read as the plugin reads
+    bool copyHeld = false;   // another program held the copy open, and let no one read it
 };
 
 // The plugin loaded on the stage, in its game folder, which holds contents as its Holvane.ini.

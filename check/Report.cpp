@@ -90,8 +90,10 @@ std::string Lines(std::size_t count) {
 }  // namespace
 
 int StatusOf(const Report& report) {
-    return NotAsWritten(report) == 0 && report.otherLines.count == 0 && report.noEffect.empty() ? 0
-                                                                                                : 1;
+    return NotAsWritten(report) == 0 && report.otherLines.count == 0 && report.problems.empty() &&
+                   report.noEffect.empty()
+               ? 0
+               : 1;
 }
 
 void PrintJson(std::FILE* out, const Report& report) {
@@ -115,7 +117,8 @@ void PrintJson(std::FILE* out, const Report& report) {
         .Add("notAsWritten", NotAsWritten(report))
         .Add("otherLines", static_cast<int>(report.otherLines.count))
         .Add("ok", StatusOf(report) == 0)
-        .Add("notes", report.notes);
+        .Add("notes", report.notes)
+        .Add("problems", report.problems);
     report.noEffect.empty() ? summary.AddNull("noEffect")
                             : summary.Add("noEffect", report.noEffect);
     std::fputs(summary.Text().c_str(), out);
@@ -166,7 +169,18 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
                        " plugin reads nothing from " + Lines(others) + " of the file, above.";
         }
     }
-    if (report.noEffect.empty()) {
+    if (!report.problems.empty()) {
+        // What matters most comes last, where a player looks first.
+        std::fputs(("\n" + verdict + "\n").c_str(), out);
+        for (const std::string& problem : report.problems) {
+            std::fputs("\n", out);
+            std::fputs(Hanging("", problem, 0, width).c_str(), out);
+        }
+        if (!report.noEffect.empty()) {
+            std::fputs("\n", out);
+            std::fputs(Hanging("", report.noEffect, 0, width).c_str(), out);
+        }
+    } else if (report.noEffect.empty()) {
         std::fputs(("\n" + verdict + " Changes take effect at the next save load.\n").c_str(), out);
     } else {
         // What matters most comes last, where a player looks first.

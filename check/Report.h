@@ -18,10 +18,14 @@ struct Report {
     std::vector<std::string> notes;  // about the file's name, its encoding, sections not read
     std::vector<Entry> entries;
     OtherLineList otherLines;  // lines the plugin reads nothing from
-    std::string noEffect;      // why the settings take no effect where the file is; empty: they do
+    // What the plugin makes of the whole file where that is not what the player wrote (a byte
+    // order mark on Windows, NUL characters, a path too long), each a paragraph.
+    std::vector<std::string> problems;
+    std::string noEffect;  // why the settings take no effect where the file is; empty: they do
 };
 
-// 0 when every line is used as the player wrote it and the settings take effect, otherwise 1.
+// 0 when every line is used as the player wrote it, the file has no problem and the settings take
+// effect, otherwise 1.
 int StatusOf(const Report& report);
 
 void PrintText(std::FILE* out, const Report& report, std::size_t width);

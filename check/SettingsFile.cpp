@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "check/Keys.h"
+#include "check/TextOrBinary.h"
+#include "platform/IniReader.h"
 #include "sim/platform/Utf8Path.h"
 
 namespace check {
@@ -89,6 +91,7 @@ std::vector<int> NearKeys(Typed name) {
     return nearest;
 }
 
+// name: a section's name as written, a NUL and what follows it included.
 bool LooksLikeSettings(const FileModel& model, const std::string& name) {
     if (SameName(name, kSection)) {
         return false;
@@ -99,6 +102,24 @@ bool LooksLikeSettings(const FileModel& model, const std::string& name) {
            (LooksMeantFor(Characters({Meant(typed), typed.ansi}), Characters({kSection, false}),
                           &distance) &&
             distance <= 2);
+}
+
+// Whether a section's name as written is Settings, or looks meant for it.
+bool NamesSettings(const FileModel& model, const std::string& name) {
+    return SameName(TrimBlanks(name), kSection) || LooksLikeSettings(model, name);
+}
+
+// Where a line's text holds its first NUL, counted in characters from 1; 0 for none.
+std::size_t NulAt(const FileModel& model, std::string_view text) {
+    const Typed typed = model.TypedOf(text);
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        ++index;
+        if (NextCharacter(typed, &at) == 0) {
+            return index;
+        }
+    }
+    return 0;
 }
 
 int KeyNamed(std::string_view name) {
@@ -117,7 +138,7 @@ std::string LineNumber(const ProfileLine& line) {
 std::string SectionName(const FileModel& model, const ProfileLine& section) {
     // Piece by piece: GCC 12 at -O3 warns falsely of "[" + a temporary.
     std::string name(1, '[');
-    name += Shown(model.TypedOf(section.name));
+    name += Shown(model.TypedOf(section.writtenName));
     return name + "] (" + LineNumber(section) + ")";
 }
 
@@ -136,6 +157,9 @@ std::string LineWithText(const FileModel& model, const KeyLine& key) {
 
 // What to type instead of c, in a key.
 std::string InsteadInAKey(char32_t c) {
+    if (c == 0) {
+        return "the plugin's reader ends the name there; type it anew";
+    }
     const CharacterInfo info = InfoOf(c);
     switch (info.kind) {
         case Kind::kSpace:
@@ -162,11 +186,11 @@ std::string LookAlikes(const FileModel& model, std::string_view name) {
     for (std::size_t at = 0; at < name.size();) {
         const char32_t c = NextCharacter(typed, &at);
         ++index;
-        if (c < 0x80) {
+        if (c < 0x80 && c != 0) {
             continue;
         }
-        said += (said.empty() ? "" : "; ") + Described(c) + " at character " +
-                std::to_string(index) + ": " + InsteadInAKey(c);
+        said += (said.empty() ? "" : "; ") + Described(c, typed.ansi) + " at character " +
+                std::to_string(index) + ": " + InsteadInAKey(CharacterOf(c, typed.ansi));
     }
     return said;
 }
@@ -185,7 +209,7 @@ std::string OutOfPlace(const FileModel& model, const KeyLine& key) {
                LineNumber(*model.settings) + ")";
     }
     if (model.settings == nullptr && key.section != nullptr &&
-        LooksLikeSettings(model, key.section->name)) {
+        LooksLikeSettings(model, key.section->writtenName)) {
         return "it is in " + SectionName(model, *key.section) + ": did you mean [Settings]?";
     }
     return "it is " + Where(model, key) + ", and the plugin reads " + name +
@@ -237,14 +261,26 @@ bool SameName(std::string_view a, std::string_view b) {
 FileModel ModelOf(const std::string& contents) {
     FileModel model;
     model.lines = sim::platform::ProfileLines(contents);
+    model.utf8Mark = contents.starts_with("\xEF\xBB\xBF");
+    bool bigEndian = false;
+    model.utf16WithoutMark = IsUtf16WithoutMark(contents, &bigEndian);
+    if (model.utf16WithoutMark) {
+        model.writtenLines =
+            sim::platform::ProfileLines((bigEndian ? "\xFE\xFF" : "\xFF\xFE") + contents);
+    }
+    for (const ProfileLine& line : model.lines) {
+        model.nuls +=
+            static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), '\0'));
+    }
     model.readAsAnsi =
         sim::platform::DetectProfileEncoding(contents) == sim::platform::ProfileEncoding::kAnsi;
     if (model.readAsAnsi) {
         // The reader took each byte for a character of the code page: as the player typed the
         // file, its bytes are UTF-8, or ANSI text where they are not.
-        model.ansi = !IsUtf8(std::string_view(contents).substr(0, contents.find('\0')));
+        model.ansi = !IsUtf8(contents);
         for (ProfileLine& line : model.lines) {
-            for (std::string* text : {&line.name, &line.value, &line.text}) {
+            for (std::string* text :
+                 {&line.name, &line.value, &line.text, &line.writtenName, &line.writtenValue}) {
                 *text = sim::platform::ProfileAnsiText(*text);
             }
         }
@@ -260,13 +296,14 @@ FileModel ModelOf(const std::string& contents) {
                 model.settings = &line;
             }
         } else if (line.kind == ProfileLine::Kind::kKey) {
-            KeyLine key{&line, section, inSettings, false, -1, -1, {}};
+            KeyLine key{&line, section, inSettings, false, false, -1, -1, {}};
             key.comment = line.text.starts_with(';') || line.text.starts_with('#');
+            key.unclosed = line.text.starts_with('[');  // with a "]" it would be a section
             key.key = KeyNamed(line.name);
             if (key.key < 0 && !key.comment) {
-                key.meant = KeyNamed(TrimBlanks(Meant(model.TypedOf(line.name))));
+                key.meant = KeyNamed(TrimBlanks(Meant(model.TypedOf(line.writtenName))));
                 if (key.meant < 0) {
-                    key.nearKeys = NearKeys(model.TypedOf(line.name));
+                    key.nearKeys = NearKeys(model.TypedOf(line.writtenName));
                 }
             }
             model.keys.push_back(std::move(key));
@@ -299,12 +336,48 @@ const KeyLine* ReadLine(const FileModel& model, const char* key) {
 
 Absence WhyAbsent(const FileModel& model, int index, Told* told) {
     const char* const key = kKeys[index].name;
-    const std::string noLine =
+    if (model.utf16WithoutMark) {
+        // The reader's lines are no lines of the player's: say what the player wrote.
+        const ProfileLine* written = nullptr;
+        bool inSettings = false;
+        for (const ProfileLine& line : model.writtenLines) {
+            if (line.kind == ProfileLine::Kind::kSection) {
+                inSettings = SameName(line.name, kSection) && written == nullptr;
+            } else if (inSettings && written == nullptr && line.hasEquals &&
+                       SameName(line.name, key)) {
+                written = &line;
+            }
+        }
+        return {std::string("the plugin reads no entry from this file, UTF-16 text without a byte "
+                            "order mark (see below)") +
+                    (written == nullptr ? ""
+                                        : "; line " + std::to_string(written->number) + " holds " +
+                                              ShownLine({}, written->text)),
+                written != nullptr};
+    }
+    std::string noLine =
         model.settings != nullptr
             ? "the [Settings] section (" + LineNumber(*model.settings) + ") has no " + key + " line"
             : std::string("the file has no [Settings] section");
+    if (model.settings == nullptr) {
+        for (const KeyLine& line : model.keys) {
+            if (line.unclosed && NamesSettings(model, line.line->writtenName.substr(1))) {
+                Tell(model, &line, told);
+                noLine += ": " + LineWithText(model, line) +
+                          " lacks its \"]\", so it opens no section; write [Settings]";
+                break;
+            }
+        }
+    }
     if (const KeyLine* read = ReadLine(model, key); read != nullptr) {
         Tell(model, read, told);
+        if (read->line->hasEquals) {
+            // The check's own reading finds the entry, and the plugin read none.
+            return {"the plugin read nothing from " + LineWithText(model, *read) +
+                        (model.whyUnread.empty() ? ", and the check cannot tell why"
+                                                 : ": " + model.whyUnread),
+                    true};
+        }
         return {LineWithText(model, *read) + " has no \"=\", so the plugin sees no entry; write " +
                     key + " = and its value",
                 true};
@@ -330,30 +403,31 @@ Absence WhyAbsent(const FileModel& model, int index, Told* told) {
         elsewhere != nullptr) {
         Tell(model, elsewhere, told);
         if (model.settings == nullptr && elsewhere->section != nullptr &&
-            LooksLikeSettings(model, elsewhere->section->name)) {
-            const std::string lookAlikes = LookAlikes(model, elsewhere->section->name);
+            LooksLikeSettings(model, elsewhere->section->writtenName)) {
+            const std::string lookAlikes = LookAlikes(model, elsewhere->section->writtenName);
             return {noLine + "; " + LineNumber(*elsewhere->section) + " opens [" +
-                        Shown(model.TypedOf(elsewhere->section->name)) +
+                        Shown(model.TypedOf(elsewhere->section->writtenName)) +
                         "]: did you mean [Settings]?" +
                         (lookAlikes.empty() ? "" : " It holds " + lookAlikes),
                     true};
         }
+        const KeyLine* const moved = elsewhere->line->hasEquals ? elsewhere : nullptr;
         if (InSecondSettings(*elsewhere)) {
             return {noLine + "; " + LineWithText(model, *elsewhere) +
                         " is in a second [Settings] section (" + LineNumber(*elsewhere->section) +
                         "), which the plugin does not read: move it into the first",
-                    true};
+                    true, moved};
         }
         return {noLine + "; " + LineWithText(model, *elsewhere) + " is " +
                     Where(model, *elsewhere) + ": the plugin reads only the [Settings] section",
-                true};
+                true, moved};
     }
     if (const KeyLine* meant =
             FirstUntold(model, *told, [&](const KeyLine& line) { return line.meant == index; });
         meant != nullptr) {
         Tell(model, meant, told);
         return {noLine + "; " + LineWithText(model, *meant) + " is meant for " + key +
-                    ", but its key holds " + LookAlikes(model, meant->line->name) +
+                    ", but its key holds " + LookAlikes(model, meant->line->writtenName) +
                     (meant->read ? ""
                                  : ". It is " + Where(model, *meant) +
                                        ", and the plugin reads only the [Settings] section"),
@@ -376,9 +450,10 @@ Absence WhyAbsent(const FileModel& model, int index, Told* told) {
     // Only to say so: a key that is nowhere is left out, whatever the section is called.
     if (model.settings == nullptr) {
         for (const ProfileLine* section : model.sections) {
-            if (LooksLikeSettings(model, section->name)) {
+            if (LooksLikeSettings(model, section->writtenName)) {
                 return {noLine + "; " + LineNumber(*section) + " opens [" +
-                            Shown(model.TypedOf(section->name)) + "]: did you mean [Settings]?",
+                            Shown(model.TypedOf(section->writtenName)) +
+                            "]: did you mean [Settings]?",
                         false};
             }
         }
@@ -405,6 +480,9 @@ std::string IgnoredLines(const FileModel& model, int index, const KeyLine& read,
 OtherLineList OtherLines(const FileModel& model, const Told& told,
                          std::vector<std::string>* notes) {
     OtherLineList reports;
+    if (model.utf16WithoutMark) {
+        return reports;  // the reader's lines are none of the player's: FileProblems says why
+    }
     // Lines passed over in sections not the plugin's, by section.
     std::vector<std::pair<const ProfileLine*, int>> passedOver;
     for (std::size_t i = 0; i < model.keys.size(); ++i) {
@@ -418,18 +496,37 @@ OtherLineList OtherLines(const FileModel& model, const Told& told,
         }
         const bool foreign =
             key.section != nullptr && !SameName(key.section->name, kSection) &&
-            !(model.settings == nullptr && LooksLikeSettings(model, key.section->name));
+            !(model.settings == nullptr && LooksLikeSettings(model, key.section->writtenName));
         const std::string name = Shown(model.TypedOf(key.line->name));
         std::string why;
         if (key.key >= 0) {
             why = OutOfPlace(model, key);
         } else if (key.meant >= 0) {
             why = "it is meant for " + std::string(kKeys[key.meant].name) + ", but its key holds " +
-                  LookAlikes(model, key.line->name);
+                  LookAlikes(model, key.line->writtenName);
         } else if (!key.nearKeys.empty()) {
             why = (key.line->hasEquals ? "the plugin reads no key " + name + ": "
                                        : "it has no \"=\", so the plugin reads nothing from it: ") +
                   DidYouMean(key.nearKeys);
+        } else if (key.unclosed) {
+            why =
+                "the section heading lacks its \"]\": the plugin's reader takes the line for a "
+                "key, so no section begins here; write " +
+                Shown(model.TypedOf(key.line->text)) + "]";
+        } else if (key.line->writtenName != key.line->name) {
+            const std::string_view written = key.line->writtenName;
+            if (written.find_first_not_of('\0') == std::string_view::npos) {
+                why =
+                    "it holds nothing but NUL characters (U+0000), which the plugin reads as "
+                    "nothing: delete them";
+            } else {
+                why = "a NUL character (U+0000) at character " +
+                      std::to_string(NulAt(model, key.line->text)) +
+                      " ends its key for the plugin's reader" +
+                      (key.line->name.empty()
+                           ? ", so the plugin reads nothing from the line; type it anew"
+                           : ": to it the key is " + name + ", which it does not read");
+            }
         } else if (foreign) {
             if (passedOver.empty() || passedOver.back().first != key.section) {
                 passedOver.push_back({key.section, 0});
@@ -481,6 +578,100 @@ std::string LookAlike(const fs::path& path) {
 const char* const kHiddenExtension =
     "Windows hides known extensions, so Explorer shows it as Holvane.ini, but the plugin reads "
     "only a file of exactly that name";
+
+namespace {
+
+// Whether the byte order mark stands right before the [Settings] the plugin reads.
+bool MarkBeforeSettings(const FileModel& model) {
+    return model.utf8Mark && model.settings != nullptr && model.settings->number == 1;
+}
+
+// Whether file is where the plugin reads its settings, a game folder's Data\SFSE\Plugins.
+bool InPluginsFolder(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    for (const char* const name : {"Plugins", "SFSE", "Data"}) {
+        if (!SameName(Utf8Text(folder.filename()), name)) {
+            return false;
+        }
+        folder = folder.parent_path();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string WhyUnreadInTheFile(const FileModel& model) {
+    return MarkBeforeSettings(model)
+               ? "the file begins with a UTF-8 byte order mark right before [Settings] on line 1, "
+                 "which Windows' reader takes for part of that line (see below)"
+               : "";
+}
+
+std::vector<std::string> FileProblems(const FileModel& model, const fs::path& path) {
+    std::vector<std::string> problems;
+    if (MarkBeforeSettings(model)) {
+        std::string second;
+        for (const ProfileLine* section : model.sections) {
+            if (section != model.settings && SameName(section->name, kSection)) {
+                second = " (it reads the second one, " + LineNumber(*section) + ", instead)";
+                break;
+            }
+        }
+        problems.push_back(
+            "The file begins with a UTF-8 byte order mark (the bytes EF BB BF, which Notepad "
+            "writes when it saves as \"UTF-8 with BOM\", as Windows PowerShell 5.1 and "
+            "Notepad++ do), right before [Settings] on line 1. On Windows the plugin's reader "
+            "takes the mark for part of that line, so [Settings] is no section there, and the "
+            "plugin reads nothing from it" +
+            second + ": every entry in it gets its fallback (" + kFallbacks +
+            "). Under Proton or Wine the reader skips the mark and reads the section. For "
+            "Windows, save the file as UTF-8 without the mark (Notepad: Save as, Encoding: "
+            "UTF-8), or put a comment line first, such as ; Holvane settings.");
+    }
+    if (model.utf16WithoutMark) {
+        problems.push_back(
+            "The file is UTF-16 text without a byte order mark (a zero byte in every other "
+            "place). The plugin's reader takes it for ANSI text, one byte a character, and the "
+            "zero byte after each character ends every section name, key and value in it: the "
+            "plugin reads no entry from it, and every key gets its fallback (" +
+            std::string(kFallbacks) +
+            "). Save it again in Notepad, as UTF-8 or as \"Unicode\" (which writes the mark).");
+    } else if (model.nuls != 0) {
+        const ProfileLine* first = nullptr;
+        for (const ProfileLine& line : model.lines) {
+            if (first == nullptr && line.text.find('\0') != std::string::npos) {
+                first = &line;
+            }
+        }
+        problems.push_back(
+            "The file holds " +
+            (model.nuls == 1 ? std::string("a NUL character")
+                             : std::to_string(model.nuls) + " NUL characters") +
+            " (U+0000, zero bytes), the first on " + LineNumber(*first) +
+            ", which an editor shows as a blank, a box or nothing. The plugin's reader ends the "
+            "section name, key or value a NUL stands in, reads the rest of that line as nothing, "
+            "and goes on with the next line; above, each line says what it loses. Type those "
+            "lines anew, or save the file again from an editor that shows them (Notepad++ "
+            "shows NUL).");
+    }
+    const std::size_t length = sim::platform::WindowsPathLength(Utf8Text(path));
+    if (InPluginsFolder(path) && length > sim::platform::kLongestProfilePath) {
+        const std::size_t below = sim::platform::WindowsPathLength(
+            Utf8Text(path.parent_path().parent_path().parent_path().parent_path()));
+        problems.push_back(
+            "The full path of this file is " + std::to_string(length) +
+            " characters long, more than the " +
+            std::to_string(sim::platform::kLongestProfilePath) +
+            " Windows' INI reader takes. There the plugin finds the file, but reads nothing from "
+            "it: every key gets its fallback (" +
+            kFallbacks +
+            "), and its log has no \"couldn't be found\" line. Move the game to a folder of at "
+            "most " +
+            std::to_string(sim::platform::kLongestProfilePath - (length - below)) +
+            " characters (this one has " + std::to_string(below) + ").");
+    }
+    return problems;
+}
 
 std::vector<std::string> NotesAbout(const fs::path& file) {
     std::vector<std::string> notes;

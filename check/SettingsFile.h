@@ -26,6 +26,7 @@ struct KeyLine {
     const ProfileLine* section;  // null: before any section
     bool read;                   // in the first [Settings] section, where the reader looks
     bool comment = false;        // begins with ; or #: a note of the player's
+    bool unclosed = false;       // begins with [ but has no ]: a section heading without its end
     int key = -1;                // the plugin's key it names, as the reader matches names
     int meant = -1;              // the key it names once look-alike characters are replaced
     std::vector<int> nearKeys;   // the keys it looks meant for, the nearest (several when tied)
@@ -41,6 +42,15 @@ struct FileModel {
     const ProfileLine* settings = nullptr;  // the first [Settings] section
     std::vector<const ProfileLine*> sections;
     std::vector<KeyLine> keys;
+    bool utf8Mark = false;  // the file begins with UTF-8's byte order mark
+    // UTF-16 text without a byte order mark, which the reader takes for ANSI text, a zero byte
+    // after each character: writtenLines are its lines as the player wrote them.
+    bool utf16WithoutMark = false;
+    std::vector<ProfileLine> writtenLines;
+    std::size_t nuls = 0;  // NUL characters in the file
+    // What the check can tell of why the plugin read nothing from a line the reader above finds
+    // (the byte order mark on Windows, a copy held by another program); empty: nothing.
+    std::string whyUnread;
 
     Typed TypedOf(std::string_view text) const { return {text, ansi}; }
 };
@@ -58,6 +68,8 @@ using Told = std::vector<bool>;
 struct Absence {
     std::string why;
     bool attempted = false;
+    const KeyLine* line =
+        nullptr;  // a line that holds a value for key, where the plugin reads none
 };
 Absence WhyAbsent(const FileModel& model, int key, Told* told);
 
@@ -89,6 +101,14 @@ std::string ShownLine(const FileModel& model, std::string_view text);
 // extensions; empty when there is none.
 std::string LookAlike(const std::filesystem::path& path);
 extern const char* const kHiddenExtension;
+
+// What the plugin makes of the whole file, where that is not what the player wrote: a UTF-8 byte
+// order mark before [Settings] (on Windows), UTF-16 without a mark, NUL characters, a path
+// Windows' reader does not take. path: the file's full path.
+std::vector<std::string> FileProblems(const FileModel& model, const std::filesystem::path& path);
+// Why the plugin read nothing from a line the reader finds, as far as the file tells: the byte
+// order mark before [Settings], on Windows; empty when it tells nothing.
+std::string WhyUnreadInTheFile(const FileModel& model);
 
 // What the player should know about the file's name.
 std::vector<std::string> NotesAbout(const std::filesystem::path& file);

@@ -77,10 +77,10 @@ std::string Hint(const std::string& text, char32_t c, bool ansi) {
         default:
             break;
     }
-    if (c < 0x80 || ansi) {
+    if (c < 0x80) {
         return "";
     }
-    const CharacterInfo info = InfoOf(c);
+    const CharacterInfo info = InfoOf(CharacterOf(c, ansi));
     switch (info.kind) {
         case Kind::kSpace:
             return "; it looks like a blank, and a time holds none: delete it";
@@ -179,6 +179,54 @@ std::string NotTheDefault(const Key& key, float value) {
            " = " + Shortest(key.documentedDefault) + " for it";
 }
 
+// What the plugin would make of value as key's entry, where a plain number or switch says it;
+// empty otherwise.
+std::string Gives(const Key& key, std::string_view value) {
+    if (IsQuoted(value)) {
+        value = value.substr(1, value.size() - 2);
+    }
+    if (key.isSwitch) {
+        return value == "1" ? "logging on" : "logging off";
+    }
+    if (value.empty() || value.find_first_not_of(".0123456789") != std::string_view::npos) {
+        return "";
+    }
+    // As std::stof: the longest number in front; none, or one out of range, gives nothing here.
+    float number = 0.0f;
+    const auto result = std::from_chars(value.data(), value.data() + value.size(), number,
+                                        std::chars_format::fixed);
+    if (result.ec != std::errc()) {
+        return "";
+    }
+    if (key.situation == Situation::kFirstPersonMelee && !key.isSwitch && number < 2.0f) {
+        return SecondsText(2.0f) + ", its minimum";
+    }
+    return SecondsText(number);
+}
+
+// What the NUL in the value of line cost: the rest of the value after it, when that is more than
+// NULs and blanks.
+std::string LostAfterNul(const FileModel& model, const KeyLine& line) {
+    const std::string& written = line.line->writtenValue;
+    if (written.size() == line.line->value.size()) {
+        return "";
+    }
+    const std::string_view rest = std::string_view(written).substr(line.line->value.size() + 1);
+    if (rest.find_first_not_of(std::string_view("\0 \t", 3)) == std::string_view::npos) {
+        return "";
+    }
+    const auto quoted = [&](std::string_view text) {
+        // Piece by piece: GCC 12 at -O3 warns falsely of "\"" + a temporary.
+        std::string shown(1, '"');
+        shown += ShownLine(model, text);
+        return shown + '"';
+    };
+    return "line " + std::to_string(line.line->number) +
+           " holds a NUL character (U+0000) in its value, after " + quoted(line.line->value) +
+           ": the plugin's reader ends the value there, and the rest, " + quoted(rest) +
+           ", is lost";
+}
+
 // The plugin's warning and error lines about key, at the save load.
 std::vector<std::string> LinesAbout(const PluginRun& run, const char* key) {
     const std::string conversion = std::string("std::stof exception at ") + key + " ";
@@ -228,7 +276,16 @@ Entry Evaluate(std::size_t index, const PluginRun& run, const FileModel& model, 
         const bool isDefault = value == key.documentedDefault;
         entry.asWritten = !absence.attempted && isDefault && entry.pluginLines.empty();
         if (!entry.asWritten) {
-            entry.why = absence.why + (isDefault ? "" : NotTheDefault(key, value));
+            entry.why = absence.why;
+            const std::string gives =
+                absence.line != nullptr ? Gives(key, absence.line->line->value) : "";
+            if (!gives.empty()) {
+                // What the player wrote is what to move, not the default.
+                entry.why += (isDefault ? "" : ", so the plugin uses " + entry.used) +
+                             "; moved there, it gives " + gives;
+            } else if (!isDefault) {
+                entry.why += NotTheDefault(key, value);
+            }
         }
         return entry;
     }
@@ -241,6 +298,10 @@ Entry Evaluate(std::size_t index, const PluginRun& run, const FileModel& model, 
         entry.why = entry.asWritten ? "" : WhyTimeNotUsed(entry, model);
     }
     if (read != nullptr) {
+        if (const std::string lost = LostAfterNul(model, *read); !lost.empty()) {
+            entry.asWritten = false;
+            entry.why += (entry.why.empty() ? "" : "; ") + lost;
+        }
         if (std::string ignored = IgnoredLines(model, static_cast<int>(index), *read, told);
             !ignored.empty()) {
             entry.asWritten = false;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "sim/host/Output.h"
+
 namespace checker {
 
 namespace {
@@ -82,28 +84,46 @@ ConsoleInfo InspectConsole() {
 }
 
 std::string Wrapped(const std::string& text, std::size_t width) {
+    using sim::host::Columns;
     std::string result;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         std::string line = text.substr(start, end - start);
         start = end + 1;
-        const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
         // A path on a line of its own stays whole, to be copied.
-        const std::string_view words = std::string_view(line).substr(indent);
+        const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
+        const std::string_view words = std::string_view(line).substr(lead);
         const bool path = words.substr(std::min<std::size_t>(1, words.size())).starts_with(":\\") ||
                           words.starts_with("\\\\");
-        while (!path && line.size() > width) {
-            std::size_t blank = line.rfind(' ', width);
+        // The report's lines come wrapped at this width already (sim::host::Hanging): a line
+        // wider only holds a word too long for any line. Others go on at their hanging indent:
+        // after a label of a few columns ("  why:   ", "note: "), else at their own.
+        const std::size_t colon = line.find(": ");
+        const std::size_t indent =
+            colon != std::string::npos && colon < 12
+                ? std::min(line.find_first_not_of(' ', colon + 1), line.size())
+                : lead;
+        const std::string margin(indent, ' ');
+        while (!path && Columns(line) > width) {
+            // The last blank that leaves the line within width, past the indent.
+            std::size_t blank = std::string::npos;
+            for (std::size_t at = line.find(' ', indent); at != std::string::npos;
+                 at = line.find(' ', at + 1)) {
+                if (Columns(std::string_view(line).substr(0, at)) > width) {
+                    break;
+                }
+                blank = at;
+            }
             if (blank == std::string::npos || blank <= indent) {
                 // A word too long for the line keeps a line of its own.
-                blank = line.find(' ', width);
+                blank = line.find(' ', indent + 1);
             }
             if (blank == std::string::npos) {
                 break;
             }
             result += line.substr(0, blank) + "\n";
-            line = std::string(indent, ' ') + line.substr(blank + 1);
+            line = margin + line.substr(blank + 1);
         }
         result += line + (end < text.size() ? "\n" : "");
     }

@@ -28,9 +28,9 @@
 #include "checker/HelpText.h"
 #include "checker/InstalledPlugin.h"
 #include "checker/SystemLibrary.h"
+#include "platform/FileText.h"
 #include "sim/host/Output.h"
 #include "sim/host/Stage.h"
-#include "platform/FileText.h"
 #include "sim/platform/Utf8Path.h"
 
 namespace {
@@ -168,10 +168,8 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
         // as Holvane.ini, which is to be renamed: Mod Organizer 2 is another story.
         *settingsFile = SettingsIn(*gameFolder);
         if (check::LookAlike(*settingsFile).empty()) {
-            *hint =
-                "The plugin's settings are not in this game folder. Mod Organizer 2 keeps them in "
-                "its own folder: drop mods\\Holvane\\SFSE\\Plugins\\Holvane.ini onto "
-                "HolvaneCheck.exe.";
+            *hint = check::ModOrganizer2Hint(
+                "drop mods\\Holvane\\SFSE\\Plugins\\Holvane.ini onto HolvaneCheck.exe");
         }
         return true;
     }
@@ -196,9 +194,10 @@ std::string NoTemporaryFolder(const std::error_code& error) {
             break;
         }
     }
-    return "there is no folder for temporary files, which the check needs: " +
-           (path.empty() ? std::string("Windows names none") : Utf8Text(fs::path(path))) + " (" +
-           from + "): " + error.message() + ". Set %TEMP% and %TMP% to a folder that exists.";
+    return "there is no folder for temporary files, which the check needs:" +
+           (path.empty() ? std::string(" Windows names none\n")
+                         : "\n  " + Utf8Text(fs::path(path)) + "\n") +
+           "(" + from + "): " + error.message() + ". Set %TEMP% and %TMP% to a folder that exists.";
 }
 
 // The lines below the header about the plugin that judges: the carried copy, and what is

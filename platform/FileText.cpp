@@ -115,8 +115,15 @@ FileBytes Read(const std::filesystem::path& path, std::uintmax_t limit) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return {std::nullopt, "it cannot be opened for reading (" +
-                                  SystemError(static_cast<int>(GetLastError())) + ")"};
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            return {std::nullopt,
+                    "another program holds it open and lets no one else read it, as some editors "
+                    "and sync tools do",
+                    true};
+        }
+        return {std::nullopt,
+                "it cannot be opened for reading (" + SystemError(static_cast<int>(error)) + ")"};
     }
     FileBytes result;
     LARGE_INTEGER size{};

@@ -39,6 +39,8 @@ inline std::optional<std::string> ReadWholeFile(const char* nativePath) {
 struct FileBytes {
     std::optional<std::string> bytes;
     std::string why;  // "there is no such file", "it is a folder", "it is a device, not a file"...
+    // Windows: another program holds the file open and lets no one else read it.
+    bool held = false;
 };
 
 // The bytes of a regular file of at most limit bytes, from one opening of it. Anything else is

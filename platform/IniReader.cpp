@@ -616,7 +616,7 @@ std::u16string FromUtf8(std::string_view text) {
     return wide;
 }
 
-// The file's text as the reader decodes it, up to its first zero character.
+// The file's text as the reader decodes it, zero characters and all.
 std::u16string Decode(std::string_view contents) {
     std::u16string text;
     switch (DetectProfileEncoding(contents)) {
@@ -637,7 +637,7 @@ std::u16string Decode(std::string_view contents) {
             break;
         }
     }
-    return text.substr(0, text.find(u'\0'));
+    return text;
 }
 
 // ---- Lines ----------------------------------------------------------------------------------
@@ -669,13 +669,20 @@ bool IsQuoted(std::u16string_view value) {
            value.back() == value.front();
 }
 
+// A zero character ends a name or a value, which the reader keeps as zero-terminated text.
+std::u16string_view UpToZero(std::u16string_view text) {
+    return text.substr(0, text.find(u'\0'));
+}
+
 struct Line {
     int number = 0;
     ProfileLine::Kind kind = ProfileLine::Kind::kBlank;
-    std::u16string_view name;
+    std::u16string_view name;  // up to a zero character
     bool hasEquals = false;
-    std::u16string_view value;
+    std::u16string_view value;  // up to a zero character
     std::u16string_view text;
+    std::u16string_view writtenName;  // with a zero character and what follows it
+    std::u16string_view writtenValue;
 };
 
 std::vector<Line> SplitLines(std::u16string_view text) {
@@ -698,16 +705,18 @@ std::vector<Line> SplitLines(std::u16string_view text) {
         const std::size_t close = line.text.rfind(']');
         if (line.text.front() == '[' && close != std::u16string_view::npos) {
             line.kind = ProfileLine::Kind::kSection;
-            line.name = Trim(line.text.substr(1, close - 1));
+            line.writtenName = Trim(line.text.substr(1, close - 1));
         } else {
             const std::size_t equals = line.text.find('=');
             line.kind = ProfileLine::Kind::kKey;
-            line.name = Trim(line.text.substr(0, equals));
+            line.writtenName = Trim(line.text.substr(0, equals));
             line.hasEquals = equals != std::u16string_view::npos;
             if (line.hasEquals) {
-                line.value = Trim(line.text.substr(equals + 1));
+                line.writtenValue = Trim(line.text.substr(equals + 1));
             }
         }
+        line.name = UpToZero(line.writtenName);
+        line.value = UpToZero(line.writtenValue);
         lines.push_back(line);
     }
     return lines;
@@ -784,13 +793,32 @@ std::vector<ProfileLine> ProfileLines(std::string_view contents) {
     std::vector<ProfileLine> lines;
     for (const Line& line : SplitLines(text)) {
         lines.push_back({line.number, line.kind, Utf16ToUtf8(line.name), line.hasEquals,
-                         Utf16ToUtf8(line.value), Utf16ToUtf8(line.text)});
+                         Utf16ToUtf8(line.value), Utf16ToUtf8(line.text),
+                         Utf16ToUtf8(line.writtenName), Utf16ToUtf8(line.writtenValue)});
     }
     return lines;
 }
 
 std::string ProfileAnsiText(std::string_view utf8) {
     return ToAnsi(FromUtf8(utf8));
+}
+
+char32_t Cp1252Character(unsigned char byte) {
+    return FromAnsi(byte);
+}
+
+std::size_t WindowsPathLength(std::string_view absoluteUtf8) {
+#if defined(_WIN32)
+    std::size_t length = 0;
+#else
+    std::size_t length = 2;  // Z:
+#endif
+    // Counted, not converted: the stand-in's reader asks at every read, and allocates nothing for
+    // it.
+    for (std::size_t at = 0; at < absoluteUtf8.size();) {
+        length += DecodeUtf8At(absoluteUtf8, &at) < 0x10000 ? 1 : 2;
+    }
+    return length;
 }
 
 }  // namespace sim::platform

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -47,6 +48,43 @@ std::atomic<bool> diskFull{false};
 constexpr DWORD kErrorFileNotFound = 2;
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorSharingViolation = 32;
+
+// Whether the real reader can open the file at native (a Linux path): one of a name alone it looks
+// for in the Windows folder, and the full path it makes must fit MAX_PATH. The plugin's relative
+// path costs no allocation: the current folder, then the path without its "./".
+bool ReaderReaches(const std::string& native) {
+    using sim::platform::WindowsPathLength;
+    if (native.find('/') == std::string::npos) {
+        return false;  // the stand-in has no Windows folder
+    }
+    // WindowsPathLength counts the drive Z: before what it is given: the pieces count without it.
+    const std::size_t drive = WindowsPathLength({});
+    std::string_view rest = native;
+    std::size_t length = drive;
+    char folder[4096];
+    if (!rest.starts_with('/')) {
+        if (getcwd(folder, sizeof folder) == nullptr) {
+            return false;  // a current folder too long for any reader, or gone
+        }
+        const std::string_view current = folder;
+        length += WindowsPathLength(current) - drive + (current.ends_with('/') ? 0 : 1);
+        while (rest.starts_with("./")) {
+            rest.remove_prefix(2);
+        }
+    }
+    const bool plain = rest.find("//") == std::string_view::npos &&
+                       rest.find("/./") == std::string_view::npos &&
+                       rest.find("/../") == std::string_view::npos && !rest.starts_with("../") &&
+                       !rest.ends_with("/.") && !rest.ends_with("/..");
+    if (!plain) {
+        // As Windows makes the full path: "." and ".." resolved.
+        std::error_code error;
+        const std::filesystem::path full =
+            (std::filesystem::current_path(error) / native).lexically_normal();
+        return !error && WindowsPathLength(full.string()) <= sim::platform::kLongestProfilePath;
+    }
+    return length + WindowsPathLength(rest) - drive <= sim::platform::kLongestProfilePath;
+}
 
 }  // namespace
 
@@ -120,9 +158,11 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     if (iniReadsBeforeRemoval.load() >= 0 && iniReadsBeforeRemoval.fetch_sub(1) == 0) {
         std::remove(native.c_str());
     }
-    std::string contents;
-    if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native.c_str())) {
-        contents = *file;
+    std::string contents;  // none: the default, as for a missing file
+    if (ReaderReaches(native)) {
+        if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native.c_str())) {
+            contents = *file;
+        }
     }
     const std::string text = sim::platform::ProfileString(
         contents, section ? section : "", key ? key : "", defaultText ? defaultText : "", size);

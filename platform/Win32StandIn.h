@@ -40,7 +40,9 @@ HOLVANE_STANDIN_API int MessageBoxA(HWND owner, const char* text, const char* ca
 HOLVANE_STANDIN_API HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags,
                                              char* path);
 HOLVANE_STANDIN_API DWORD GetLastError();
-// Answers as the Windows INI reader does (IniReader.h), for a given section and key.
+// Answers as the Windows INI reader does (IniReader.h), for a given section and key: the default
+// for a name without a folder and for a full path longer than Windows' reader takes, as for a
+// missing file.
 HOLVANE_STANDIN_API DWORD GetPrivateProfileStringA(const char* section, const char* key,
                                                    const char* defaultText, char* out, DWORD size,
                                                    const char* fileName);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "checker/CarriedPlugin.h"
+#include "checker/Console.h"
 #include "checker/Sha256.h"
+#include "sim/host/Output.h"
 #include "sim/host/ScratchFolder.h"
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/Utf8Path.h"
@@ -248,3 +250,46 @@ TEST(CarriedCopy, OfAnotherSizeIsRefusedBeforeItIsCopied) {
 }
 
 }  // namespace
+
+// ---- The console ------------------------------------------------------------------------------
+
+// The report comes wrapped at the console's width, counted in columns: the console's own wrapping
+// leaves it as it is, whatever the characters (a curly quote is three bytes, a full-width digit
+// two columns).
+TEST(ConsoleText, TheReportIsWrappedOnce) {
+    const std::string why =
+        "\u201C (left double quotation mark, U+201C) at character 1 is not allowed: a time holds "
+        "only the digits 0-9 and a dot; the entry \u201C\uFF11.\uFF15\u201D reads \u201C\u201D "
+        "\u201C\u201D \u201C\u201D as quotes, \uFF11\uFF12\uFF13\uFF14 as digits";
+    for (const std::size_t width : {40u, 47u, 53u, 60u, 79u}) {
+        SCOPED_TRACE(width);
+        const std::string report = sim::host::Hanging("  why:", why, 9, width);
+        EXPECT_EQ(checker::Wrapped(report, width), report);
+        for (const std::string& line : test::SplitLines(report)) {
+            EXPECT_LE(sim::host::Columns(line), width) << line;
+        }
+    }
+}
+
+// A line wider than the console goes on at its hanging indent; a path on a line of its own stays
+// whole, blanks and all.
+TEST(ConsoleText, ALongLineGoesOnAtItsHangingIndent) {
+    const std::string path =
+        "  C:\\Users\\John Smith\\source\\repos\\a long name with blanks\\x.ini";
+    const std::string text =
+        "  why:   one two three four five six seven\n"
+        "note: alpha beta gamma delta epsilon\n"
+        "HolvaneCheck: cannot read\n" +
+        path + "\nthere is no such file at all here\n";
+    EXPECT_EQ(checker::Wrapped(text, 24),
+              "  why:   one two three\n"
+              "         four five six\n"
+              "         seven\n"
+              "note: alpha beta gamma\n"
+              "      delta epsilon\n"
+              "HolvaneCheck: cannot\n"
+              "read\n" +
+                  path +
+                  "\nthere is no such file at\n"
+                  "all here\n");
+}

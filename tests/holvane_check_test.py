@@ -199,8 +199,31 @@ def good_file(replace=None, line=None):
     return "".join(l + "\r\n" for l in lines if l is not None)
 
 
+# The Wine prefix the programs run in, as scripts/wine-run.sh takes it.
+PREFIX = Path(os.environ.get("WINEPREFIX",
+                             Path(__file__).resolve().parent.parent / "build/wineprefix"))
+
+
 def windows(path):
+    """The path as the programs see it: below the prefix's drive_c on C:, anything else on Z:."""
+    path = Path(path)
+    drive_c = PREFIX / "drive_c"
+    if path.is_relative_to(drive_c):
+        return "C:\\" + str(path.relative_to(drive_c)).replace("/", "\\")
     return "Z:" + str(path).replace("/", "\\")
+
+
+def path_of_length(parent, length, rest):
+    """A folder below parent whose Windows path, followed by rest, is length characters: folders of
+    at most 100 characters, as every file system takes them."""
+    folder = parent
+    fill = length - len(windows(parent)) - len(rest)
+    while fill > 0:
+        name = 99 if fill == 102 else min(fill - 1, 100)
+        folder = folder / ("d" * name)
+        fill -= name + 1
+    assert len(windows(folder)) + len(rest) == length, windows(folder)
+    return folder
 
 
 def normalized(text):
@@ -245,7 +268,11 @@ class Run:
 class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        root = Path(ARGS.folder)
+        # On the prefix's drive C:, as a player's folders are: their Windows paths are as short as
+        # a player's, wherever the checkout is (a path of a clone deep in a home folder would pass
+        # the reader's 259 characters). Named after the build's folder, one build's alone.
+        tag = hashlib.sha256(str(Path(ARGS.folder).resolve()).encode()).hexdigest()[:8]
+        root = PREFIX / "drive_c" / f"holvane-check-{tag}"
         shutil.rmtree(root, ignore_errors=True)
         cls.root = root
         cls.unpacked = root / "Téléchargements" / "Holvane settings check"
@@ -258,6 +285,10 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         cls.bare_game = root / "Game without the plugin"
         # %TEMP% of users whose names the ANSI code page spells, and does not.
         cls.user_temps = [root / "Users" / "Zoë" / "Temp", root / "Users" / "Łukasz" / "Temp"]
+        # A %TEMP% too deep for the check's copy of a file, which is 81 characters longer.
+        cls.deep_temp = path_of_length(root / "Users" / "Deep", 179 + 1, "\\")
+        # A game folder too deep for the reader: Data\SFSE\Plugins\Holvane.ini at 260 characters.
+        cls.deep_game = path_of_length(root / "Deep game", 260, "\\Data\\SFSE\\Plugins\\Holvane.ini")
 
         cls.games = root / "Games"
         cls.spoilt = root / "Spoilt checks"
@@ -287,8 +318,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             with zipfile.ZipFile(ARGS.mod_archive) as archive:
                 archive.extractall(folder)
         cls.bare_game.mkdir(parents=True)
-        for folder in cls.user_temps:
+        for folder in cls.user_temps + [cls.deep_temp]:
             folder.mkdir(parents=True)
+        (cls.deep_game / "Data" / "SFSE" / "Plugins").mkdir(parents=True)
+        (cls.deep_game / "Data" / "SFSE" / "Plugins" / "Holvane.ini").write_bytes(
+            good_file().encode())
         (cls.bare_game / "Starfield.exe").write_bytes(b"MZ")
         for folder in [cls.mo2, cls.vortex]:
             (folder / "Holvane.ini").write_bytes(good_file().encode())
@@ -304,6 +338,12 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         accented = good_file(1, "fNonMeleeGunLowerTime=0.75\u00e9")
         drop("Notepad Unicode, a letter outside ASCII", b"\xff\xfe" + accented.encode("utf-16-le"))
         drop("Notepad UTF-8, a letter outside ASCII", b"\xef\xbb\xbf" + accented.encode())
+        drop("Notepad UTF-8, a note first", b"\xef\xbb\xbf; my settings\r\n" + good_file().encode())
+        drop("a NUL in a value", good_file(1, "fNonMeleeGunLowerTime=0.75\0junk").encode())
+        drop("UTF-16 without a mark", good_file().encode("utf-16-le"))
+        drop("bytes that are no UTF-8",
+             good_file(1, "fNonMeleeGunLowerTime=1").encode().replace(
+                 b"=1\r\nfFirst", b"=1\xed\xa0\x80\xe0\x80\x80\xf4\x90\x80\x80\r\nfFirst"))
         for name, line, key, _, _ in MISTAKES:
             drop(name, good_file(-1 if line == "[Setings]" else key, line).encode())
 
@@ -354,9 +394,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             shutil.copyfile(ARGS.foreign_plugin, cls.modded_game / name)
         (cls.modded_game / "HolvaneCheck.exe.manifest").write_text(PLANTED_MANIFEST)
 
-        prefix = Path(os.environ.get("WINEPREFIX",
-                                     Path(__file__).resolve().parent.parent / "build/wineprefix"))
-        user = prefix / "drive_c" / "users" / (os.environ.get("USER") or getpass.getuser())
+        user = PREFIX / "drive_c" / "users" / (os.environ.get("USER") or getpass.getuser())
         documents = user / "Documents"
         if documents.is_symlink():
             raise RuntimeError(f"{documents} links to {os.readlink(documents)}: the prefix "
@@ -367,7 +405,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         os.utime(cls.log, ns=(1714564000 * 10**9, 1714564000 * 10**9))
         cls.temp_folders = [user / "Temp", user / "AppData" / "Local" / "Temp"]
         cls.scratch_before = cls.scratch_folders()
-        cls.before = tree(root, cls.user_temps + [cls.markers])
+        cls.before = tree(root, cls.user_temps + [cls.deep_temp, cls.markers])
 
     @classmethod
     def installed_folder(cls, name, where):
@@ -407,7 +445,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         for name in ran:
             (self.markers / name).unlink()
         self.assertEqual(ran, [], f"code of a DLL it must not run ran\n{run}")
-        after = tree(self.root, self.user_temps + [self.markers])
+        after = tree(self.root, self.user_temps + [self.deep_temp, self.markers])
         changed = sorted(set(self.before.items()) ^ set(after.items()))
         self.assertEqual(changed, [], f"below {self.root}\n{run}")
         left = self.scratch_folders() - self.scratch_before
@@ -420,7 +458,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertNotRegex(run.raw_out, rb"(?<!\r)\n")
         if not run.out.startswith("{"):
             for line in (run.out + run.err).split("\n"):
-                if len(line) > 79 and not line.strip().startswith("Z:\\"):
+                if len(line) > 79 and not re.match(r"[CZ]:\\", line.strip()):
                     self.fail(f"a line wider than 79 columns: {line}\n{run}")
 
     def assert_judged_by(self, run, program_folder):
@@ -494,14 +532,59 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertIn("Every entry is used as written.", run.out)
 
     def test_files_as_notepad_saves_them(self):
-        for name in ["good", "Notepad Unicode", "Notepad UTF-8"]:
+        for name in ["good", "Notepad Unicode", "Notepad UTF-8", "Notepad UTF-8, a note first"]:
             with self.subTest(name):
                 run = self.run_check(windows(self.drops / name / "Holvane.ini"))
-                self.assertEqual(run.status, 0, run)
+                # Under Wine the plugin reads past the mark; by public reports Windows does not,
+                # where it stands right before [Settings].
+                marked = name == "Notepad UTF-8"
+                self.assertEqual(run.status, 1 if marked else 0, run)
                 self.assertIn("Every entry is used as written.", run.out)
                 self.assert_judged_by(run, self.unpacked)
                 self.assertIn("\nNo Holvane.dll is installed beside the settings file.\n",
                               run.out)
+                said = ["The file begins with a UTF-8 byte order mark",
+                        "On Windows the plugin's reader takes the mark for part of that line",
+                        "Under Proton or Wine the reader skips the mark and reads the section",
+                        "save the file as UTF-8 without the mark", "or put a comment line first"]
+                for part in said:
+                    (self.assertIn if marked else self.assertNotIn)(part, normalized(run.out), run)
+
+    def test_files_the_reader_reads_otherwise_than_they_were_written(self):
+        cases = [
+            ("a NUL in a value", "fNonMeleeGunLowerTime",
+             'the plugin\'s reader ends the value there, and the rest, "junk", is lost',
+             "The file holds a NUL character (U+0000, zero bytes), the first on line 3"),
+            ("UTF-16 without a mark", "bLogging",
+             "the plugin reads no entry from this file, UTF-16 text without a byte order mark",
+             "The file is UTF-16 text without a byte order mark"),
+        ]
+        for name, key, why, problem in cases:
+            with self.subTest(name):
+                run = self.run_check(windows(self.drops / name / "Holvane.ini"))
+                self.assertEqual(run.status, 1, run)
+                self.assertIn(why, normalized(run.entry(key)), run)
+                self.assertIn(problem, normalized(run.out), run)
+
+    def test_json_holds_only_utf8(self):
+        # An encoded surrogate, an overlong form, a code point past U+10FFFF: Run decodes the
+        # output as strict UTF-8, and each line must be JSON.
+        run = self.run_check(windows(self.drops / "bytes that are no UTF-8" / "Holvane.ini"),
+                             "--json")
+        self.assertEqual(run.status, 1, run)
+        lines = [json.loads(line) for line in run.out.splitlines()]
+        entry = next(line for line in lines if line.get("key") == "fNonMeleeGunLowerTime")
+        self.assertEqual(entry["found"], "1\u00ed\u00a0\u0080\u00e0\u0080\u0080\u00f4\u0090\u0080"
+                                         "\u0080")
+
+    def test_a_path_too_long_for_the_reader(self):
+        ini = self.deep_game / "Data" / "SFSE" / "Plugins" / "Holvane.ini"
+        self.assertEqual(len(windows(ini)), 260)
+        run = self.run_check(windows(ini))
+        self.assertEqual(run.status, 1, run)
+        self.assertIn("The full path of this file is 260 characters long, more than the 259 "
+                      "Windows' INI reader takes. There the plugin finds the file, but reads "
+                      "nothing from it", normalized(run.out), run)
 
     def test_letters_outside_ascii_read_in_the_systems_code_page(self):
         # The plugin gets the text in the system's ANSI code page, as in the game: one byte for an
@@ -674,7 +757,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         no_temp = self.root / "Users" / "Nobody" / "Temp"
         cases = [
             ("a dropped file that is not there", [windows(missing)], self.root,
-             [f"HolvaneCheck: cannot read {windows(missing)}: there is no such file"]),
+             [f"HolvaneCheck: cannot read\n  {windows(missing)}\nthere is no such file"]),
             ("started outside a game folder", [], self.root,
              ["HolvaneCheck: no settings file to check", windows(self.root), windows(self.unpacked),
               "drop your Holvane.ini onto HolvaneCheck.exe"]),
@@ -693,11 +776,20 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
              ["there is no such file; but Holvane.ini.txt is there", "rename it to Holvane.ini"]),
             ("a device", ["NUL"], self.root, ["it is the name of a Windows device, not a file"]),
             ("no folder for temporary files", [windows(self.mo2 / "Holvane.ini")], self.root,
-             [f"there is no folder for temporary files, which the check needs: {windows(no_temp)}",
-              "(as %TMP% names it)"]),
+             [f"there is no folder for temporary files, which the check needs:\n  "
+              f"{windows(no_temp)}", "(as %TMP% names it)"]),
+            # Its copy there would be 260 characters long, too long for the plugin's reader.
+            ("a folder for temporary files too deep", [windows(self.mo2 / "Holvane.ini")],
+             self.root,
+             [f"the folder for temporary files is too deep for the check:\n  "
+              f"{windows(self.deep_temp)}\nis 179 characters long, and its copy of the settings "
+              "file there would be 260, more than the 259 the plugin's INI reader takes",
+              "Set %TEMP% and %TMP% to a shorter folder"]),
         ]
+        temps = {"no folder for temporary files": no_temp,
+                 "a folder for temporary files too deep": self.deep_temp}
         for name, args, cwd, messages in cases:
-            temp = no_temp if name == "no folder for temporary files" else None
+            temp = temps.get(name)
             with self.subTest(name):
                 run = self.run_check(*args, cwd=cwd, temp=temp)
                 self.assertEqual(run.status, 2, run)

@@ -11,6 +11,11 @@
 #include "platform/Platform.h"
 #include "tests/support/Session.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace {
 
 std::string Nines(std::size_t count) {
@@ -18,6 +23,16 @@ std::string Nines(std::size_t count) {
 }
 
 using test::Utf16;
+
+// The whole literal, zero bytes and all.
+template <std::size_t N>
+std::string Z(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+template <std::size_t N>
+std::u16string Z(const char16_t (&text)[N]) {
+    return std::u16string(text, N - 1);
+}
 
 struct IniCase {
     const char* name;
@@ -75,17 +90,60 @@ const std::vector<IniCase>& Cases() {
         {"CarriageReturnEndsALine", "[Settings]\rk=1.25\rj=2\r", "Settings", "k", "1.25"},
         {"Utf8ByteOrderMarkIsSkipped", "\xEF\xBB\xBF[Settings]\nk=1.25\n", "Settings", "k", "1.25"},
         {"NoFinalLineEnd", "[Settings]\nk=1.25", "Settings", "k", "1.25"},
-        // The reader stops right at the zero: k is read up to it, the whole entry after it not.
-        {"ZeroByteEndsTheFile",
-         std::string("[Settings]\nk=1\0"
-                     "5\nj=2\n",
-                     19),
-         "Settings",
-         "j",
-         "",
+        // A zero byte cuts the name or value it stands in; the line goes on to its end, and the
+        // next line is read as ever.
+        {"ZeroByteCutsOnlyItsValue",
+         Z("[a]\r\nx=1\0junk\r\ny=2\r\n"),
+         "a",
+         "y",
+         "2",
          "",
          true,
-         {{"k", "1"}}},
+         {{"x", "1"}}},
+        {"ZeroByteLineEndsNothing", Z("[a]\r\nx=1\r\n\0\r\n[b]\r\ny=2\r\n"), "b", "y", "2"},
+        // The line's key is the empty text before the zero.
+        {"ZeroByteAtALinesStartHidesItsKey",
+         Z("[a]\r\nx=1\r\n\0y=2\r\nz=3\r\n"),
+         "a",
+         "y",
+         "none",
+         "none",
+         true,
+         {{"x", "1"}, {"z", "3"}}},
+        // The line is trimmed before the zero cuts: blanks in front of it stay.
+        {"ZeroByteKeepsTheBlanksBeforeIt",
+         Z("[a]\r\nx=1 \0junk\r\ny=\t2\t\0\r\nw= \0 2\r\n"),
+         "a",
+         "x",
+         "1 ",
+         "none",
+         true,
+         {{"y", "2\t"}, {"w", ""}}},
+        {"ZeroByteCutsTheKey",
+         Z("[a]\r\nx\0y=1\r\nk \0z=2\r\n"),
+         "a",
+         "k",
+         "none",
+         "none",
+         true,
+         {{"x", "1"}}},
+        {"ZeroByteCutsTheSectionName", Z("[a\0b]\r\nx=1\r\n"), "a", "x", "1"},
+        {"ZeroByteBeforeTheClosingQuote",
+         Z("[a]\r\nx=\"1\0\"\r\ny='2'\0\r\n"),
+         "a",
+         "x",
+         "\"1",
+         "",
+         true,
+         {{"y", "2"}}},
+        {"Utf8ByteOrderMarkZeroByte",
+         Z("\xEF\xBB\xBF[a]\r\nx=1\0junk\r\ny=2\r\n"),
+         "a",
+         "y",
+         "2",
+         "",
+         true,
+         {{"x", "1"}}},
         {"ValueOfBufferSizeLessOne", "[Settings]\nk=" + Nines(9999) + "\n", "Settings", "k",
          Nines(9999)},
         {"VeryLongValueIsCut", "[Settings]\nk=" + Nines(20000) + "\n", "Settings", "k",
@@ -122,8 +180,25 @@ const std::vector<IniCase>& Cases() {
         {"Utf16LittleEndian", Utf16(u"[Settings]\r\nbLogging = 1\r\nk = 1.25\r\n"), "Settings", "k",
          "1.25"},
         {"Utf16BigEndian", Utf16(u"[Settings]\r\nk=1.25\r\n", true), "Settings", "k", "1.25"},
-        {"Utf16WithoutByteOrderMarkEndsAtItsFirstZeroByte",
-         Utf16(u"[Settings]\r\nk=1.25\r\n", false, false), "Settings", "k", ""},
+        // Read as ANSI, a zero byte after each character: the first line opens a section whose
+        // name is empty, and every later line begins with a zero, so its key is empty too.
+        {"Utf16WithoutByteOrderMarkGivesNoKey",
+         Utf16(u"[Settings]\r\nk=1.25\r\n", false, false),
+         "Settings",
+         "k",
+         "none",
+         "none",
+         true,
+         {}},
+        // Only a key on the first line keeps its name, and its value is cut at once.
+        {"Utf16WithoutByteOrderMarkFirstLine",
+         Utf16(u"k=1\r\n[Settings]\r\nj=2\r\n", false, false),
+         "",
+         "k",
+         "",
+         "none",
+         true,
+         {}},
         {"Utf16CharacterOfTheCodePage", Utf16(u"[Settings]\r\nk=1\u00E9\u20AC\r\n"), "Settings",
          "k", "1\xE9\x80"},
         {"Utf16CharacterOfTheCodePageBigEndian", Utf16(u"[Settings]\r\nk=1\u00E9\r\n", true),
@@ -138,14 +213,14 @@ const std::vector<IniCase>& Cases() {
         {"Utf16QuotesGo", Utf16(u"[Settings]\r\nk=\"2\u00E9\"\r\n"), "Settings", "k", "2\xE9"},
         {"Utf16SectionAndKeyOutsideAscii", Utf16(u"[S\u00E9c]\r\nk\u00E9y=8\r\n"), "S\xE9\x63",
          "k\xE9y", "8"},
-        {"Utf16ZeroCharacterEndsTheFile",
-         Utf16(std::u16string(u"[Settings]\r\na=1\r\n\0b=2\r\n", 23)),
+        {"Utf16ZeroCharacterCutsOnlyItsValue",
+         Utf16(Z(u"[Settings]\r\na=1\r\n\0b=2\r\nc=3\0x\r\n")),
          "Settings",
          "b",
-         "",
-         "",
+         "none",
+         "none",
          true,
-         {{"a", "1"}}},
+         {{"a", "1"}, {"c", "3"}}},
         {"Utf16OddLastByteIsACharacter", Utf16(u"[Settings]\r\nk=1.25") + "X", "Settings", "k",
          "1.25X"},
         {"Utf16BigEndianOddLastByte", Utf16(u"[Settings]\r\nk=1.25", true) + "X", "Settings", "k",
@@ -291,5 +366,118 @@ INSTANTIATE_TEST_SUITE_P(Table, IniReader, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<IniCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// Where the file is, rather than what it holds: each test reads one file two ways, one that the
+// reader takes and one that it does not.
+
+// The value of k in [a], or "none".
+std::string ValueOfK(const std::string& fileName) {
+    char buffer[64] = {};
+    GetPrivateProfileStringA("a", "k", "none", buffer, sizeof buffer, fileName.c_str());
+    return buffer;
+}
+
+// A folder of its own below the folder for temporary files, gone at the end.
+struct Folder {
+    explicit Folder(const std::string& name)
+        : path(test::fs::absolute(test::fs::temp_directory_path() / name)) {
+        std::error_code ignored;
+        sim::platform::RemoveTree(path, ignored);
+        test::fs::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        test::fs::current_path(path.parent_path(), ignored);
+        sim::platform::RemoveTree(path, ignored);
+    }
+    test::fs::path path;
+};
+
+// The length of a full path as Windows counts it: UTF-16 units; under Wine a Linux path is Z:
+// and the path.
+std::size_t WindowsLength(const test::fs::path& full) {
+#if defined(_WIN32)
+    return full.wstring().size();
+#else
+    return 2 + full.u16string().size();
+#endif
+}
+
+// The reader makes the full path in a buffer of MAX_PATH characters: a longer one opens nothing,
+// the file is there all the same.
+TEST(IniReaderPath, AFullPathOverTwoHundredFiftyNineCharactersGivesTheDefault) {
+    const Folder folder("holvane-ini-long-path");
+    for (const std::size_t length : {258u, 259u, 260u, 261u}) {
+        SCOPED_TRACE(length);
+        const std::size_t shortest = WindowsLength(folder.path / "x.ini");
+        ASSERT_LT(shortest + 10, length)
+            << "the folder for temporary files is too deep for the test";
+        // Folders of at most 100 characters, as every file system takes them: each adds its name
+        // and a separator.
+        test::fs::path file = folder.path;
+        for (std::size_t rest = length - shortest; rest > 0;) {
+            const std::size_t name = rest > 101 ? (rest == 102 ? 99 : 100) : rest - 1;
+            file /= std::string(name, 'd');
+            rest -= name + 1;
+        }
+        file /= "x.ini";
+        ASSERT_EQ(WindowsLength(file), length);
+#if defined(_WIN32)
+        // Windows' own calls would refuse to make such a path without this form of it.
+        const test::fs::path made(L"\\\\?\\" + file.wstring());
+#else
+        const test::fs::path made = file;
+#endif
+        test::fs::create_directories(made.parent_path());
+        test::WriteFile(made, "[a]\r\nk=1\r\n");
+        const std::string expected = length <= 259 ? "1" : "none";
+        EXPECT_EQ(ValueOfK(file.string()), expected) << "absolute";
+        // Relative, as the plugin asks: the full path counts.
+        test::fs::current_path(file.parent_path().parent_path());
+        EXPECT_EQ(
+            ValueOfK((test::fs::path(".") / file.parent_path().filename() / "x.ini").string()),
+            expected)
+            << "relative";
+        // ".." resolved, as Windows makes the full path.
+        const test::fs::path here = file.parent_path().parent_path();
+        EXPECT_EQ(ValueOfK((test::fs::path("..") / here.filename() / file.parent_path().filename() /
+                            "x.ini")
+                               .string()),
+                  expected)
+            << "relative, through ..";
+        test::fs::current_path(folder.path);
+    }
+}
+
+// A name without a folder is looked for in the Windows folder, not the current one.
+TEST(IniReaderPath, ANameWithoutAFolderIsNotLookedForInTheCurrentFolder) {
+    const Folder folder("holvane-ini-bare-name");
+    test::WriteFile(folder.path / "holvane-ini-bare-name.ini", "[a]\r\nk=1\r\n");
+    test::fs::current_path(folder.path);
+    EXPECT_EQ(ValueOfK((test::fs::path(".") / "holvane-ini-bare-name.ini").string()), "1");
+    EXPECT_EQ(ValueOfK("holvane-ini-bare-name.ini"), "none");
+}
+
+#if defined(_WIN32)
+// A file another program holds open without read sharing (an editor or a sync tool that locks
+// it) gives the default; with read sharing it is read. Linux has no share modes: the stand-in
+// reads such a file all the same, so this holds on Windows only.
+TEST(IniReaderPath, AFileHeldWithoutReadSharingGivesTheDefault) {
+    const Folder folder("holvane-ini-held");
+    const test::fs::path file = folder.path / "Holvane.ini";
+    test::WriteFile(file, "[a]\r\nk=1\r\n");
+    for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_WRITE}, DWORD{FILE_SHARE_READ},
+                              DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        SCOPED_TRACE(share);
+        const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ValueOfK(file.string()), (share & FILE_SHARE_READ) != 0 ? "1" : "none");
+        // The file is there to the existence test all the while.
+        EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+        CloseHandle(held);
+    }
+}
+#endif
 
 }  // namespace

@@ -9,10 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "check/PluginRun.h"
+#include "check/SettingsFile.h"
+#include "check/WhyNotUsed.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -66,6 +72,16 @@ std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
 }
 
 enum { kLogging, kNonMelee, kFirstPerson, kThirdPerson };
+
+// The whole literal, NUL characters and all.
+template <std::size_t N>
+std::string Z(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+template <std::size_t N>
+std::u16string Z(const char16_t (&text)[N]) {
+    return std::u16string(text, N - 1);
+}
 
 const std::string kFortyNines(40, '9');
 
@@ -353,6 +369,33 @@ const std::vector<CheckCase>& Cases() {
           "the [Settings] section (line 1) has no fThirdPersonMeleeGunLowerTime line, so the "
           "plugin uses 2 seconds, not the default 3",
           "", false}},
+        // A NUL ends the key or value it stands in; the next line is read as ever.
+        {"NulEndsAValue",
+         kNonMelee,
+         Z("fNonMeleeGunLowerTime=0.75\0junk"),
+         {"0.75", 0.75f, false,
+          "line 3 holds a NUL character (U+0000) in its value, after \"0.75\": the plugin's reader "
+          "ends the value there, and the rest, \"junk\", is lost"}},
+        {"NulInAKey",
+         kNonMelee,
+         Z("fNonMelee\0GunLowerTime=0.75"),
+         {"", 0.5f, false,
+          "line 3 (fNonMelee\\x00GunLowerTime=0.75) is meant for fNonMeleeGunLowerTime, but its "
+          "key holds a NUL character (U+0000) at character 10: the plugin's reader ends the name "
+          "there",
+          "", false}},
+        {"LineOfNulsBesideTheEntries",
+         kNonMelee,
+         Z("\0\0\0\nfNonMeleeGunLowerTime=0.75"),
+         kGoodEntries[kNonMelee],
+         {{3, "it holds nothing but NUL characters (U+0000), which the plugin reads as nothing"}}},
+        {"NulStartsALine",
+         kNonMelee,
+         Z("fNonMeleeGunLowerTime=0.75\n\0x=1"),
+         kGoodEntries[kNonMelee],
+         {{4,
+           "a NUL character (U+0000) at character 1 ends its key for the plugin's reader, so "
+           "the plugin reads nothing from the line"}}},
         {"ThirdPersonInWords",
          kThirdPerson,
          "fThirdPersonMeleeGunLowerTime=four",
@@ -524,6 +567,8 @@ struct FileCase {
     std::vector<int> lines = {};          // each key's line, 0 for none; empty: not looked at
     std::vector<std::string> notes = {};  // part of each note
     std::vector<std::string> found = {};  // each key's text found; empty: not looked at
+    // Parts of each problem with the whole file, one list a problem; as many as there are.
+    std::vector<std::vector<std::string>> problems = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const FileCase& c) {
@@ -569,7 +614,11 @@ const std::vector<FileCase>& FileCases() {
          "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\xA0\n"
          "fFirstPersonMeleeGunLowerTime=2.5\nfThirdPersonMeleeGunLowerTime=4\n",
          1,
-         {"", "the byte 0xA0 (not plain ASCII) at character 5 is not allowed", "", ""},
+         {"",
+          "the byte 0xA0, a no-break space in Windows-1252 (U+00A0) at character 5 is not allowed: "
+          "a time holds only the digits 0-9 and a dot; it looks like a blank, and a time holds "
+          "none: delete it",
+          "", ""},
          {},
          {"this file is not UTF-8 text but ANSI"},
          // JSON writes a byte that is not UTF-8 as the character of its value.
@@ -614,7 +663,148 @@ const std::vector<FileCase>& FileCases() {
          {"", "", "", ""}},
         {"NotepadUnicode", Utf16(kGoodCrLf, false), 0, {"", "", "", ""}},
         {"NotepadUnicodeBigEndian", Utf16(kGoodCrLf, true), 0, {"", "", "", ""}},
-        {"Utf8WithByteOrderMark", "\xEF\xBB\xBF" + kGoodCrLf, 0, {"", "", "", ""}},
+        // Read here as under Proton or Wine; by public reports Windows takes the mark for part
+        // of the first line, where it hides [Settings].
+        {"Utf8WithByteOrderMark",
+         "\xEF\xBB\xBF" + kGoodCrLf,
+         1,
+         {"", "", "", ""},
+         {},
+         {},
+         {},
+         {{"The file begins with a UTF-8 byte order mark (the bytes EF BB BF",
+           "right before [Settings] on line 1. On Windows the plugin's reader takes the mark for "
+           "part of that line, so [Settings] is no section there, and the plugin reads nothing "
+           "from it",
+           "Under Proton or Wine the reader skips the mark and reads the section",
+           "save the file as UTF-8 without the mark", "or put a comment line first"}}},
+        {"Utf8WithByteOrderMarkAndASecondSettingsSection",
+         "\xEF\xBB\xBF" + kGood + "[Settings]\nfNonMeleeGunLowerTime=1\n",
+         1,
+         {"", "the plugin reads line 3; line 7 (fNonMeleeGunLowerTime=1) is ignored", "", ""},
+         {},
+         {},
+         {},
+         {{"reads nothing from it (it reads the second one, line 6, instead)"}}},
+        // Where the mark is before a note, Windows takes it for part of the note.
+        {"Utf8WithByteOrderMarkBeforeANote",
+         "\xEF\xBB\xBF; my settings\r\n" + kGoodCrLf,
+         0,
+         {"", "", "", ""}},
+        {"Utf16WithoutByteOrderMark",
+         Utf16(kGoodCrLf, false).substr(2),
+         1,
+         {"the plugin reads no entry from this file, UTF-16 text without a byte order mark (see "
+          "below); line 2 holds bLogging=1",
+          "line 3 holds fNonMeleeGunLowerTime=0.75",
+          "line 4 holds fFirstPersonMeleeGunLowerTime=2.5",
+          "the plugin reads no entry from this file, UTF-16 text without a byte order mark (see "
+          "below); line 5 holds fThirdPersonMeleeGunLowerTime=4, so the plugin uses 2 seconds"},
+         {0, 0, 0, 0},
+         {},
+         {},
+         {{"The file is UTF-16 text without a byte order mark", "the plugin reads no entry from it",
+           "Save it again in Notepad, as UTF-8 or as \"Unicode\""}}},
+        {"Utf16BigEndianWithoutByteOrderMark",
+         Utf16(kGoodCrLf, true).substr(2),
+         1,
+         {"line 2 holds bLogging=1", "line 3 holds fNonMeleeGunLowerTime=0.75",
+          "line 4 holds fFirstPersonMeleeGunLowerTime=2.5",
+          "line 5 holds fThirdPersonMeleeGunLowerTime=4"},
+         {},
+         {},
+         {},
+         {{"The file is UTF-16 text without a byte order mark"}}},
+        // A NUL in a value: the rest of it is lost, and the next line read as ever.
+        {"NulInAValue",
+         Z("[Settings]\nbLogging=1\0junk\nfNonMeleeGunLowerTime=0.75\n"
+           "fFirstPersonMeleeGunLowerTime=2.5\0\0\0\nfThirdPersonMeleeGunLowerTime=4\n"),
+         1,
+         {"line 2 holds a NUL character (U+0000) in its value, after \"1\": the plugin's reader "
+          "ends the value there, and the rest, \"junk\", is lost",
+          "", "", ""},
+         {2, 3, 4, 5},
+         {},
+         {"1", "0.75", "2.5", "4"},
+         {{"The file holds 4 NUL characters (U+0000, zero bytes), the first on line 2"}}},
+        {"Utf16NulInAValue",
+         Utf16(Z(u"[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0.75\0 5\r\n"
+                 u"fFirstPersonMeleeGunLowerTime=2.5\r\nfThirdPersonMeleeGunLowerTime=4\r\n")),
+         1,
+         {"",
+          "line 3 holds a NUL character (U+0000) in its value, after \"0.75\": the plugin's reader "
+          "ends the value there, and the rest, \" 5\", is lost",
+          "", ""},
+         {},
+         {},
+         {"1", "0.75", "2.5", "4"},
+         {{"The file holds a NUL character (U+0000, zero bytes), the first on line 3"}}},
+        // Bytes that are no UTF-8 (an encoded surrogate, an overlong form, a code point past
+        // U+10FFFF) make the file ANSI text, and JSON gives each as the character of its value:
+        // every line is UTF-8, as the test's reader, which takes well-formed UTF-8 only, holds.
+        {"EncodedSurrogate",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=1\xED\xA0\x80\n",
+         1,
+         {"", "the byte 0xED (not plain ASCII) at character 2", "", "not the default 3"},
+         {},
+         {"this file is not UTF-8 text but ANSI"},
+         {"1", "1\u00ED\u00A0\u0080", "", ""}},
+        {"OverlongForm",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=1\xE0\x80\x80\n",
+         1,
+         {"", "the byte 0xE0 (not plain ASCII) at character 2", "", "not the default 3"},
+         {},
+         {"this file is not UTF-8 text but ANSI"},
+         {"1", "1\u00E0\u0080\u0080", "", ""}},
+        {"BeyondTheLastCodePoint",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=1\xF4\x90\x80\x80\n",
+         1,
+         {"", "the byte 0xF4 (not plain ASCII) at character 2", "", "not the default 3"},
+         {},
+         {"this file is not UTF-8 text but ANSI"},
+         {"1", "1\u00F4\u0090\u0080\u0080", "", ""}},
+        // Without its "]" a heading opens no section.
+        {"SectionHeadingWithoutItsBracket",
+         "[Settings\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n",
+         1,
+         {"the file has no [Settings] section: line 1 ([Settings) lacks its \"]\", so it opens no "
+          "section; write [Settings]; line 2 (bLogging=1) is before any section",
+          "line 3 (fNonMeleeGunLowerTime=0.75) is before any section", "",
+          "the file has no [Settings] section: line 1 ([Settings) lacks its \"]\""}},
+        // In a file read as ANSI, a byte is named as Windows-1252 reads it, with the advice a
+        // UTF-8 file gets.
+        {"AnsiCurlyQuotes",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=\x93"
+         "0.75\x94\nfFirstPersonMeleeGunLowerTime=2.5\nfThirdPersonMeleeGunLowerTime=4\n",
+         1,
+         {"",
+          "the byte 0x93, a left double quotation mark in Windows-1252 (U+201C) at character 1 is "
+          "not allowed: a time holds only the digits 0-9 and a dot; type plain quotes (\") around "
+          "the whole value instead, or none",
+          "", ""},
+         {},
+         {"this file is not UTF-8 text but ANSI"}},
+        {"AnsiEnDash",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\nfFirstPersonMeleeGunLowerTime=2.5\n"
+         "fThirdPersonMeleeGunLowerTime=\x96"
+         "4\n",
+         1,
+         {"", "", "",
+          "the byte 0x96, an en dash in Windows-1252 (U+2013) at character 1 is not allowed: a "
+          "time holds only the digits 0-9 and a dot; a time takes no sign"},
+         {},
+         {"this file is not UTF-8 text but ANSI"}},
+        {"AnsiNoBreakSpaceInAKey",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n"
+         "fFirstPersonMeleeGunLowerTime\xA0= 2.5\nfThirdPersonMeleeGunLowerTime=4\n",
+         1,
+         {"", "",
+          "line 4 (fFirstPersonMeleeGunLowerTime\\xA0= 2.5) is meant for "
+          "fFirstPersonMeleeGunLowerTime, but its key holds the byte 0xA0, a no-break space in "
+          "Windows-1252 (U+00A0) at character 30: type an ordinary blank instead, or none",
+          ""},
+         {},
+         {"this file is not UTF-8 text but ANSI"}},
         // CR LF ends one line, as an editor counts them; a blank line counts too.
         {"WindowsLineEnds",
          "[Settings]\r\nbLogging=1\r\n\r\nfNonMeleeGunLowerTime 0.9\r\n"
@@ -668,6 +858,13 @@ TEST_P(SettingsCheckFiles, TellWhatThePluginMakesOfEachKey) {
     }
     for (std::size_t key = 0; key < c.found.size(); ++key) {
         EXPECT_EQ(lines[key].at("found").text, c.found[key]) << kKeys[key];
+    }
+    const std::vector<std::string> problems = Texts(lines[4].at("problems"));
+    ASSERT_EQ(problems.size(), c.problems.size()) << run.out;
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        for (const std::string& part : c.problems[i]) {
+            EXPECT_THAT(problems[i], HasSubstr(part));
+        }
     }
 }
 
@@ -810,53 +1007,44 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
     const std::string control = written("controls.ini", controls);
     // More than one in a hundred bytes: three in 119.
     const std::string fewControls = written("few controls.ini", kGood + "\x01\x02\x03\n");
-    std::string noMark;
-    for (const char c : std::string("[Settings]\r\nbLogging=1\r\n")) {
-        noMark += std::string{c, '\0'};
-    }
-    const std::string utf16 = written("utf16 without a mark.ini", noMark);
     const std::string halfPair =
         written("half a pair.ini", std::string("\xFF\xFE[\0\x3D\xD8]\0", 8));
     // Larger than any settings file: refused before it is read, whatever it holds.
     const std::string large =
         written("large.ini", "[Settings]\n" + std::string(1024 * 1024 - 11, '\n') + "x");
     std::vector<Unreadable> cases = {
-        {"missing file", {missing}, "cannot read " + missing + ": there is no such file"},
-        {"folder", {folder}, "cannot read " + folder + ": it is a folder"},
+        {"missing file", {missing}, "cannot read\n  " + missing + "\nthere is no such file"},
+        {"folder", {folder}, "cannot read\n  " + folder + "\nit is a folder"},
         {"no file in the game folder", {}, "Run the check in the game folder"},
         {"noise",
          {noise},
-         "cannot check " + noise + ": it is not a text file: it holds a zero byte"},
+         "cannot check\n  " + noise +
+             "\nit is not a text file: 6732 of its bytes are control characters"},
         {"program",
          {program},
-         "cannot check " + program +
-             ": it is not a text file: it holds a zero byte (byte 4), as programs, archives and "
-             "pictures do"},
+         "cannot check\n  " + program +
+             "\nit is not a text file: it is a Windows program or library (it begins with MZ); is "
+             "it "
+             "the right file?"},
         {"control characters",
          {control},
-         "cannot check " + control +
-             ": it is not a text file: 32 of its bytes are control characters (the first, 0x01, "
+         "cannot check\n  " + control +
+             "\nit is not a text file: 32 of its bytes are control characters (the first, 0x01, "
              "is byte 12)"},
         {"a few control characters",
          {fewControls},
-         "cannot check " + fewControls +
-             ": it is not a text file: 3 of its bytes are control characters (the first, 0x01, "
+         "cannot check\n  " + fewControls +
+             "\nit is not a text file: 3 of its bytes are control characters (the first, 0x01, "
              "is byte 116)"},
-        {"UTF-16 without a byte order mark",
-         {utf16},
-         "cannot check " + utf16 +
-             ": it is UTF-16 text without a byte order mark (a zero byte in every other place), "
-             "which the plugin reads as ANSI text, only up to its first zero byte; save it again "
-             "in Notepad, as UTF-8 or \"Unicode\""},
         {"half a UTF-16 pair",
          {halfPair},
-         "cannot check " + halfPair +
-             ": it is not a text file: it begins as UTF-16 text, but its character 2 is half of a "
+         "cannot check\n  " + halfPair +
+             "\nit is not a text file: it begins as UTF-16 text, but its character 2 is half of a "
              "pair whose other half is missing"},
         {"larger than any settings file",
          {large},
-         "cannot read " + large +
-             ": it is 1,048,577 bytes, more than the 1,048,576 bytes read here at most"},
+         "cannot read\n  " + large +
+             "\nit is 1,048,577 bytes, more than the 1,048,576 bytes read here at most"},
     };
     // What is not a file at all: read as one, a pipe would wait for a writer, a device give
     // bytes without end or never answer.
@@ -869,10 +1057,10 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const test::fs::path link = session.GameFolder() / "zeros.ini";
     test::fs::create_symlink("/dev/zero", link);
-    cases.push_back({"a named pipe", {pipe}, "cannot read " + pipe + ": it is a named pipe"});
+    cases.push_back({"a named pipe", {pipe}, "cannot read\n  " + pipe + "\nit is a named pipe"});
     cases.push_back({"a link to a device",
                      {link.string()},
-                     "cannot read " + link.string() + ": it is a device, not a file"});
+                     "cannot read\n  " + link.string() + "\nit is a device, not a file"});
 #endif
     for (const Unreadable& c : cases) {
         std::vector<std::string> args = {"check"};
@@ -894,6 +1082,236 @@ TEST(SettingsCheckFile, AMissingPluginGetsStatusTwo) {
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("the plugin binary " + plugin + " does not exist"));
     EXPECT_EQ(run.out, "");
+}
+
+// A key in a second [Settings] section: the advice is to move the line, and what that gives.
+TEST(SettingsCheckFile, ALineInASecondSectionIsToBeMovedForWhatItSays) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file,
+                    "[Settings]\nbLogging=1\n[Settings]\nfThirdPersonMeleeGunLowerTime=4.0\n"
+                    "fFirstPersonMeleeGunLowerTime=1.5\n");
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+    const std::string third = lines[kThirdPerson].at("why").text;
+    EXPECT_THAT(third, HasSubstr("line 4 (fThirdPersonMeleeGunLowerTime=4.0) is in a second "
+                                 "[Settings] section (line 3), which the plugin does not read: "
+                                 "move it into the first, so the plugin uses 2 seconds; moved "
+                                 "there, it gives 4 seconds"));
+    EXPECT_THAT(third, testing::Not(HasSubstr("fThirdPersonMeleeGunLowerTime = 3")));
+    EXPECT_THAT(lines[kFirstPerson].at("why").text,
+                HasSubstr("moved there, it gives 2 seconds, its minimum"));
+}
+
+// A full path as Windows counts it: UTF-16 units; under Wine a Linux path is Z: and the path.
+std::size_t WindowsLength(const test::fs::path& full) {
+#if defined(_WIN32)
+    return full.wstring().size();
+#else
+    return 2 + full.u16string().size();
+#endif
+}
+
+// A folder below parent whose Data\SFSE\Plugins\Holvane.ini has a full path of length characters.
+test::fs::path GameFolderOfLength(const test::fs::path& parent, std::size_t length) {
+    const std::size_t shortest =
+        WindowsLength(parent / "g" / "Data" / "SFSE" / "Plugins" / "Holvane.ini") - 2;
+    test::fs::path folder = parent;
+    for (std::size_t rest = length - shortest; rest > 0;) {
+        const std::size_t name = rest > 101 ? (rest == 102 ? 99 : 100) : rest - 1;
+        folder /= std::string(name, 'g');
+        rest -= name + 1;
+    }
+    return folder;
+}
+
+// Windows' own calls take a path over MAX_PATH in this form only.
+test::fs::path Long(const test::fs::path& path) {
+#if defined(_WIN32)
+    return test::fs::path(L"\\\\?\\" + path.wstring());
+#else
+    return path;
+#endif
+}
+
+// In a game folder deep enough, the plugin finds its settings but reads nothing from them: the
+// check, which reads a copy elsewhere, says so.
+TEST(SettingsCheckFile, AFileWhosePathIsTooLongForTheReaderIsNamed) {
+    test::Session session;
+    for (const std::size_t length : {259u, 260u}) {
+        SCOPED_TRACE(length);
+        const test::fs::path game = GameFolderOfLength(
+            test::fs::absolute(session.GameFolder() / std::to_string(length)), length);
+        const test::fs::path file = game / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+        ASSERT_EQ(WindowsLength(file), length);
+        test::fs::create_directories(Long(file.parent_path()));
+        test::WriteFile(Long(file), FileOf({"", -1, "", {}}));
+
+        const test::ToolRun run =
+            test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+        const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+        ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
+        const std::vector<std::string> problems = Texts(lines[4].at("problems"));
+        if (length == 259) {
+            EXPECT_EQ(run.status, 0) << run.out;
+            EXPECT_THAT(problems, testing::IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.out;
+        ASSERT_EQ(problems.size(), 1u) << run.out;
+        EXPECT_THAT(problems[0],
+                    HasSubstr("The full path of this file is 260 characters long, more than the "
+                              "259 Windows' INI reader takes. There the plugin finds the file, but "
+                              "reads nothing from it: every key gets its fallback (0.5, 2 and 2 "
+                              "seconds, logging off), and its log has no \"couldn't be found\" "
+                              "line. Move the game to a folder of at most 229 characters (this one "
+                              "has 230)."));
+        // Elsewhere (Mod Organizer 2 keeps its copy in its own folder) the game reads it by the
+        // game folder's path: no word of this one's.
+        const test::fs::path elsewhere = game / "Data" / "SFSE" / "Holvane.ini";
+        test::WriteFile(Long(elsewhere), FileOf({"", -1, "", {}}));
+        const test::ToolRun other =
+            test::RunTool({"check", elsewhere.string()}, session.Documents());
+        EXPECT_EQ(other.status, 0) << other.out << other.err;
+    }
+}
+
+// A value of an environment variable for as long as it lives.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* const old = std::getenv(name)) {
+            old_ = old;
+            had_ = true;
+        }
+        Set(value.c_str());
+    }
+    ~ScopedVariable() { Set(had_ ? old_.c_str() : nullptr); }
+
+  private:
+    void Set(const char* value) {
+#if defined(_WIN32)
+        SetEnvironmentVariableA(name_, value);
+        _putenv_s(name_, value == nullptr ? "" : value);
+#else
+        value == nullptr ? unsetenv(name_) : setenv(name_, value, 1);
+#endif
+    }
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// The check puts its copy where the reader can read it, or says why it cannot.
+TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, FileOf({"", -1, "", {}}));
+    // Its copy, TEMP\\holvane-check-<32 hex digits>\\Game\\Data\\SFSE\\Plugins\\Holvane.ini, is 82
+    // characters longer than TEMP: for one of 260, a TEMP of 178, as a game folder of
+    // Data\\SFSE\\Plugins\\Holvane.ini (30 characters) of 208.
+    const test::fs::path deep =
+        GameFolderOfLength(test::fs::absolute(session.Documents() / "temp"), 178 + 30);
+    ASSERT_EQ(WindowsLength(deep), 178u);
+    test::fs::create_directories(Long(deep));
+#if defined(_WIN32)
+    const char* const variable = "TMP";
+#else
+    const char* const variable = "TMPDIR";
+#endif
+    test::ToolRun run;
+    {
+        const ScopedVariable temp(variable, deep.string());
+        run = test::RunTool({"check", file.string()}, session.Documents());
+    }
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err,
+                HasSubstr("the folder for temporary files is too deep for the check:\n  " +
+                          deep.string() + "\nis 178" +
+                          " characters long, and its copy of the settings file there "
+                          "would be 260, more than the 259 the plugin's INI reader takes"));
+    EXPECT_TRUE(test::fs::is_empty(Long(deep))) << "its scratch folder is left";
+}
+
+// Told to look in a game folder that holds no settings, the check says where Mod Organizer 2
+// keeps them.
+TEST(SettingsCheckFile, AGameFolderWithoutTheSettingsPointsToModOrganizer) {
+    test::Session session;  // the current folder is its game folder
+    const test::ToolRun elsewhere = test::RunTool({"check"}, session.Documents());
+    EXPECT_THAT(elsewhere.err, HasSubstr("Run the check in the game folder"));
+    test::WriteFile(session.GameFolder() / "Starfield.exe", "MZ");
+
+    const test::ToolRun run = test::RunTool({"check"}, session.Documents());
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("there is no such file. The plugin's settings are not in this "
+                                   "game folder. Mod Organizer 2 keeps them in its own folder: "
+                                   "name mods\\Holvane\\SFSE\\Plugins\\Holvane.ini of its "
+                                   "instance folder: holvane-run check FILE."));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("Run the check in the game folder")));
+}
+
+#if defined(_WIN32)
+// A file another program holds without read sharing: the plugin reads nothing from it while it
+// does, and the check says so. Linux has no share modes.
+TEST(SettingsCheckFile, AFileHeldByAnotherProgramIsNamed) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, FileOf({"", -1, "", {}}));
+    const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const test::ToolRun run = test::RunTool({"check", file.string()}, session.Documents());
+    CloseHandle(held);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("another program holds it open and lets no one else read it, as "
+                                   "some editors and sync tools do; while it does, the plugin "
+                                   "finds the file but reads nothing from it"));
+}
+#endif
+
+// Where the plugin reads nothing from a line the check's own reading finds (on Windows, a byte
+// order mark before [Settings]), the check says exactly that, and never that the line lacks "=".
+TEST(SettingsCheckReason, ALineThePluginReadNothingFromIsNamedWithWhatTheFileTells) {
+    struct Row {
+        const char* name;
+        std::string contents;
+        std::string why;
+    };
+    const std::string good = FileOf({"", -1, "", {}});
+    const Row rows[] = {
+        {"a byte order mark before [Settings]", "\xEF\xBB\xBF" + good,
+         "the plugin read nothing from line 3 (fNonMeleeGunLowerTime=0.75): the file begins with "
+         "a UTF-8 byte order mark right before [Settings] on line 1, which Windows' reader takes "
+         "for part of that line (see below)"},
+        {"nothing the file tells", good,
+         "the plugin read nothing from line 3 (fNonMeleeGunLowerTime=0.75), and the check cannot "
+         "tell why"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        check::FileModel model = check::ModelOf(row.contents);
+        model.whyUnread = check::WhyUnreadInTheFile(model);
+        check::PluginRun run;  // as Windows' reader answers a file it reads nothing from
+        run.bLogging = 0;
+        run.times[0] = 0.5f;
+        for (check::Found& found : run.found) {
+            found = {"", false};
+        }
+        check::Told told(model.keys.size(), false);
+        const check::Entry entry = check::Evaluate(kNonMelee, run, model, &told);
+        EXPECT_FALSE(entry.asWritten);
+        EXPECT_THAT(entry.why, HasSubstr(row.why));
+        EXPECT_THAT(entry.why, testing::Not(HasSubstr("\"=\"")));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+
+#include "platform/Utf16.h"
 
 namespace sim::host {
 
@@ -22,29 +25,36 @@ std::optional<std::string> Bracketed(const std::string& line, std::size_t* from)
     return text;
 }
 
-// Length of the UTF-8 sequence at text[i], or 0 when it is not one.
+// Length of the UTF-8 character at text[i], or 0 when the bytes there are none, as the one
+// decoder of the project tells: an overlong form, a surrogate or a code point past U+10FFFF is
+// none.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
+    std::size_t end = i;
+    const char32_t c = sim::platform::DecodeUtf8At(text, &end);
+    return c != 0xFFFD || text.substr(i, end - i) == "\xEF\xBF\xBD" ? end - i : 0;
+}
+
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+
+// East Asian Wide and Fullwidth characters, as terminals show them.
+constexpr Range kWide[] = {
+    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E}, {0x3041, 0x33FF},
+    {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F}, {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+    {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+};
+// Combining marks and characters of no width.
+constexpr Range kNoWidth[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},
+    {0x064B, 0x065F}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2064},
+    {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
+};
+
+bool In(const Range* begin, const Range* end, char32_t c) {
+    return std::any_of(begin, end, [c](const Range& r) { return c >= r.first && c <= r.last; });
 }
 
 std::string Hex(unsigned char byte, const char* prefix) {
@@ -86,12 +96,24 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::size_t Columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = sim::platform::DecodeUtf8At(text, &at);
+        columns += In(std::begin(kWide), std::end(kWide), c)         ? 2
+                   : In(std::begin(kNoWidth), std::end(kNoWidth), c) ? 0
+                                                                     : 1;
+    }
+    return columns;
+}
+
 std::string Hanging(const std::string& left, const std::string& text, std::size_t indent,
                     std::size_t width) {
     const std::string margin(indent, ' ');
     std::string result = left;
     if (!left.empty()) {
-        result += left.size() < indent ? std::string(indent - left.size(), ' ') : "\n" + margin;
+        const std::size_t leftColumns = Columns(left);
+        result += leftColumns < indent ? std::string(indent - leftColumns, ' ') : "\n" + margin;
     }
     std::size_t column = indent;
     bool lineStart = true;
@@ -99,11 +121,7 @@ std::string Hanging(const std::string& left, const std::string& text, std::size_
         const std::size_t end = std::min(text.find(' ', start), text.size());
         const std::string word = text.substr(start, end - start);
         start = end + 1;
-        // Columns are characters: the bytes of a UTF-8 character after its first take none.
-        const std::size_t columns =
-            static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [](char c) {
-                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-            }));
+        const std::size_t columns = Columns(word);
         if (!lineStart && column + 1 + columns > width) {
             result += "\n" + margin;
             column = indent;

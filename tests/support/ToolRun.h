@@ -140,18 +140,30 @@ class JsonReader {
         }
         return Take('"');
     }
-    // The length of the UTF-8 sequence at text_[i], or 0 when there is none.
+    // The length of the well-formed UTF-8 sequence at text_[i], or 0 when there is none: the
+    // Unicode standard's table of them (no overlong form, no surrogate, nothing past U+10FFFF),
+    // written out here apart from the code under test.
     std::size_t Utf8Length(std::size_t i) const {
         const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text_[at]); };
         const unsigned char lead = byte(i);
-        const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                                   : lead >= 0xE0 && lead <= 0xEF ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                  : 0;
-        if (length == 0 || i + length > text_.size()) {
+        std::size_t length = 0;
+        unsigned char low = 0x80;  // the second byte's range
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        if (length == 0 || i + length > text_.size() || byte(i + 1) < low || byte(i + 1) > high) {
             return 0;
         }
-        for (std::size_t k = 1; k < length; ++k) {
+        for (std::size_t k = 2; k < length; ++k) {
             if ((byte(i + k) & 0xC0) != 0x80) {
                 return 0;
             }
