@@ -334,6 +334,9 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
     // A device, which would give bytes without end or never answer.
 #if defined(_WIN32)
         {{"NUL"}, "cannot read the scenario file NUL: it is the name of a Windows device"},
+        // Windows ignores what follows a device's name: this is the port COM1.
+        {{"COM1.scenario"},
+         "cannot read the scenario file COM1.scenario: it is the name of a Windows device"},
 #else
         {{"/dev/zero"}, "cannot read the scenario file /dev/zero: it is a device, not a file"},
 #endif
