@@ -95,16 +95,18 @@ def main():
         os.lchown(path, RUNNER_UID, RUNNER_UID)
     before = sorted(str(p.relative_to(own)) for p in own.rglob("*"))
 
-    theirs = shared / ("holvane-run-" + "ab" * 16)
+    # One for the session's clean-up, one for the check's.
+    theirs = [shared / (prefix + "-" + "ab" * 16) for prefix in ("holvane-run", "holvane-check")]
     stop = work / "stop"
-    swapper = subprocess.Popen(
+    swappers = [subprocess.Popen(
         ["setpriv", f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups",
-         sys.executable, "-c", SWAPPER, str(theirs), str(own), str(stop), *NAMES],
-        stdout=subprocess.PIPE, text=True)
+         sys.executable, "-c", SWAPPER, str(folder), str(own), str(stop), *NAMES],
+        stdout=subprocess.PIPE, text=True) for folder in theirs]
     failures = []
     try:
-        if swapper.stdout.readline().strip() != "ready":
-            failures.append("the other user's folder could not be laid out")
+        for swapper in swappers:
+            if swapper.stdout.readline().strip() != "ready":
+                failures.append("the other user's folder could not be laid out")
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TMPDIR": str(shared),
                        "HOME": str(own)}
         for run in range(RUNS):
@@ -119,7 +121,8 @@ def main():
             time.sleep(0.02)
     finally:
         stop.touch()
-        swapper.wait(timeout=30)
+        for swapper in swappers:
+            swapper.wait(timeout=30)
 
     after = sorted(str(p.relative_to(own)) for p in own.rglob("*"))
     gone = sorted(set(before) - set(after))
@@ -127,9 +130,10 @@ def main():
         failures.append(f"the runner's own files were removed through the other user's folder: "
                         f"{gone[:5]}{' ...' if len(gone) > 5 else ''} ({len(gone)} of "
                         f"{len(before)})")
-    if not (theirs / "a").is_dir():
-        failures.append(f"the other user's folder {theirs} was emptied")
-    left = [p.name for p in shared.iterdir() if p != theirs]
+    for folder in theirs:
+        if not (folder / "a").is_dir():
+            failures.append(f"the other user's folder {folder} was emptied")
+    left = [p.name for p in shared.iterdir() if p not in theirs]
     if left:
         failures.append(f"scratch folders left in the shared folder: {left}")
     shutil.rmtree(work, ignore_errors=True)
