@@ -10,9 +10,9 @@
 namespace checker {
 
 // Seeds the guard from Windows' own random numbers; false when Windows gives none. Called once,
-// from the program's first TLS callback, before any function with a guard starts: a frame that
-// began under the old guard would fail as it returns. It and its callers have no guard of their
-// own.
+// at the start of wmain, once the search for libraries is System32-only: no function that is live
+// then may have a guard, since a frame that began under the old guard fails as it returns. It and
+// its callers have no guard of their own.
 __attribute__((no_stack_protector)) bool SeedStackGuard();
 
 }  // namespace checker

@@ -61,23 +61,19 @@ struct Search {
 };
 constinit Search search;  // no constructor of its own: the callback runs before them
 
-// seed: whether no function with a guard has started yet, so that the guard may change.
-__attribute__((no_stack_protector)) void SetSearch(bool seed) {
+void SetSearch() {
     search.set = true;
     search.safe = checker::SearchSystem32Only();
     search.error = search.safe ? 0 : GetLastError();
-    // Its seed comes from bcrypt, which may load only once the search is set.
-    search.seeded = seed && search.safe && checker::SeedStackGuard();
 }
 
 // The loader calls the program's TLS callbacks before its entry point, so before the C runtime
 // starts and runs the constructors, and before any library but the program's imports (KERNEL32
 // and msvcrt, known DLLs) is loaded: the search is set first, so that no later load looks beside
 // the program or in the current folder.
-__attribute__((no_stack_protector)) void NTAPI SetSearchFirst(PVOID /*module*/, DWORD reason,
-                                                              PVOID /*reserved*/) {
+void NTAPI SetSearchFirst(PVOID /*module*/, DWORD reason, PVOID /*reserved*/) {
     if (reason == DLL_PROCESS_ATTACH && !search.set) {
-        SetSearch(true);
+        SetSearch();
     }
 }
 
@@ -380,10 +376,9 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
 
 }  // namespace
 
-int wmain(int count, wchar_t** arguments) {
-    if (!search.set) {
-        SetSearch(false);  // a loader that called no TLS callback; at least before the check
-    }
+namespace {
+
+__attribute__((noinline)) int Main(int count, wchar_t** arguments) {
     const checker::ConsoleInfo console = checker::InspectConsole();
     Result result;
     try {
@@ -414,4 +409,17 @@ int wmain(int count, wchar_t** arguments) {
         checker::WaitForEnter();
     }
     return result.status;
+}
+
+}  // namespace
+
+// The stack protector's guard is seeded here, outside the loader's lock and once the search is
+// set (its seed comes from bcrypt): no function with a guard of its own has started yet (the C
+// runtime's have none, the constructors have returned), and Main, which has one, starts after.
+__attribute__((no_stack_protector)) int wmain(int count, wchar_t** arguments) {
+    if (!search.set) {
+        SetSearch();  // a loader that called no TLS callback; at least before the check
+    }
+    search.seeded = search.safe && checker::SeedStackGuard();
+    return Main(count, arguments);
 }

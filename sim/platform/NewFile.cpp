@@ -110,9 +110,10 @@ bool WriteNewFile(const fs::path& path, std::string_view bytes, FileAccess acces
     // The mode of a person's file that is replaced stays its mode; a link's is no file's.
     mode_t mode = 0600;
     bool keepMode = false;
-    if (struct stat old{}; access == FileAccess::kUsers) {
+    struct stat old {};
+    if (access == FileAccess::kUsers) {
         keepMode = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-        mode = keepMode ? old.st_mode & 07777 : 0666;
+        mode = keepMode ? old.st_mode & 0777 : 0666;
     }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const fs::path fresh = FreshName(path, attempt);
@@ -129,6 +130,10 @@ bool WriteNewFile(const fs::path& path, std::string_view bytes, FileAccess acces
         bool wrote = true;
         if (access == FileAccess::kPrivate || keepMode) {
             wrote = fchmod(file, mode) == 0;
+        }
+        // Root replacing a person's file leaves it theirs.
+        if (wrote && keepMode && geteuid() == 0) {
+            wrote = fchown(file, old.st_uid, old.st_gid) == 0;
         }
         wrote = wrote && WriteAll(file, bytes);
         if (!wrote) {

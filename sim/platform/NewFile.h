@@ -12,7 +12,8 @@ namespace sim::platform {
 
 enum class FileAccess {
     kPrivate,  // in a scratch folder: on Linux mode 0600 whatever the umask
-    kUsers,    // in a person's folder: the mode of the file it replaces, or as the umask has it
+    kUsers,    // in a person's folder: the mode (and owner) of the file it replaces, or as the
+               // umask has it
 };
 
 // Writes bytes as path. False, with why in error, when it cannot; the entry at path is then as it
