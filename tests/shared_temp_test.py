@@ -5,7 +5,8 @@ Another user makes a folder there of a scratch folder's name, stale to look at (
 changed long ago, open to everyone), and while holvane-run removes such folders swaps a folder
 deep in it for a link to the runner's own files, again and again. holvane-run, and its check,
 must leave that folder alone, and every file of the runner's must stay. Root plays both users
-with setpriv; run as anyone else the test is skipped (exit status 77).
+with setpriv; run as anyone else the test is skipped (exit status 77). Where other users cannot
+enter WORK (a folder above it is closed), it plays in a folder of its own below /tmp.
 
   shared_temp_test.py RUNNER WORK
 """
@@ -14,6 +15,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -69,6 +71,12 @@ while not os.path.exists(stop):
 """
 
 
+def reachable(folder):
+    """Whether both users can enter folder."""
+    return all(as_user(uid, ["test", "-x", str(folder)]).returncode == 0
+               for uid in (RUNNER_UID, OTHER_UID))
+
+
 def main():
     runner, work = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
     if os.geteuid() != 0:
@@ -78,9 +86,21 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     work.chmod(0o755)
-    for uid in (RUNNER_UID, OTHER_UID):
-        if as_user(uid, ["test", "-x", str(runner)]).returncode != 0:
-            skip(f"user {uid} cannot run {runner}: a folder above it is closed to others")
+    own_work = None
+    if not reachable(work):
+        # A folder above the build is closed to other users: play on the machine's own /tmp,
+        # which every user shares.
+        own_work = Path(tempfile.mkdtemp(prefix="holvane-shared-temp-", dir="/tmp"))
+        own_work.chmod(0o755)
+        work = own_work
+        if not reachable(work):
+            skip(f"neither {sys.argv[2]} nor {work} can be entered by other users")
+    # The runner, its plugin and its platform library, where both users can reach them.
+    bin_folder = work / "bin"
+    bin_folder.mkdir()
+    for path in [runner, *runner.parent.glob("Holvane.so"), *runner.parent.glob("lib*.so")]:
+        shutil.copy2(path, bin_folder / path.name)
+    runner = bin_folder / runner.name
 
     shared = work / "tmp"
     shared.mkdir()
@@ -108,7 +128,7 @@ def main():
             if swapper.stdout.readline().strip() != "ready":
                 failures.append("the other user's folder could not be laid out")
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TMPDIR": str(shared),
-                       "HOME": str(own)}
+                       "HOME": str(own), "LD_LIBRARY_PATH": str(bin_folder)}
         for run in range(RUNS):
             # The session and the check: each removes stale folders before it makes its own.
             command = [str(runner)] if run % 2 == 0 else [str(runner), "check", str(settings)]
@@ -137,6 +157,8 @@ def main():
     if left:
         failures.append(f"scratch folders left in the shared folder: {left}")
     shutil.rmtree(work, ignore_errors=True)
+    if own_work is not None:
+        shutil.rmtree(own_work, ignore_errors=True)
     for failure in failures:
         print(f"FAIL: {failure}", file=sys.stderr)
     if failures:
