@@ -96,10 +96,13 @@ def main():
         if not reachable(work):
             skip(f"neither {sys.argv[2]} nor {work} can be entered by other users")
     # The runner, its plugin and its platform library, where both users can reach them.
+    # (Modes set whatever the umask, which may be 077.)
     bin_folder = work / "bin"
     bin_folder.mkdir()
+    bin_folder.chmod(0o755)
     for path in [runner, *runner.parent.glob("Holvane.so"), *runner.parent.glob("lib*.so")]:
-        shutil.copy2(path, bin_folder / path.name)
+        shutil.copyfile(path, bin_folder / path.name)
+        (bin_folder / path.name).chmod(0o755)
     runner = bin_folder / runner.name
 
     shared = work / "tmp"
