@@ -15,6 +15,7 @@
 #include "platform/IniReader.h"
 #include "sim/host/Output.h"
 #include "sim/host/Stage.h"
+#include "sim/platform/FullPath.h"
 #include "sim/platform/Utf8Path.h"
 
 namespace check {
@@ -111,7 +112,7 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     const Errors errors{out, err, options.json, options.program};
     const fs::path file = options.iniFile.empty()
                               ? fs::current_path() / "Data" / "SFSE" / "Plugins" / "Holvane.ini"
-                              : fs::absolute(Utf8Path(options.iniFile));
+                              : sim::platform::FullPath(Utf8Path(options.iniFile));
     std::string contents;
     if (!ReadFile(file, options, &contents, errors)) {
         return 2;

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/FileText.h"
 #include "platform/Platform.h"
 #include "sim/game/SimGame.h"
+#include "sim/platform/NewFile.h"
 #include "sim/platform/StdoutCapture.h"
 #include "sim/platform/Utf8Path.h"
 
@@ -36,14 +36,10 @@ Found ReadEntry(const char* key) {
 
 bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::host::Stage& stage,
                PluginRun* run, std::string* why) {
-    {
-        std::ofstream file(stage.IniPath(), std::ios::binary | std::ios::trunc);
-        file << contents;
-        file.close();
-        if (!file) {
-            *why = "cannot write\n  " + Utf8Text(stage.IniPath()) + "\n";
-            return false;
-        }
+    if (std::error_code error; !sim::platform::WriteNewFile(
+            stage.IniPath(), contents, sim::platform::FileAccess::kPrivate, error)) {
+        *why = "cannot write\n  " + Utf8Text(stage.IniPath()) + "\n" + error.message();
+        return false;
     }
     if (const std::string problem = stage.Enter(); !problem.empty()) {
         *why = problem;

@@ -1,5 +1,6 @@
 #include "checker/CarriedPlugin.h"
 
+#include <string>
 #include <vector>
 
 #include "checker/CarriedDigest.h"
@@ -16,8 +17,8 @@ std::string Problem(const fs::path& carried, const std::string& what) {
     return "the copy of the plugin this check carries,\n  " + sim::platform::Utf8Text(carried) +
            "\n" + what + (what.ends_with('\n') ? "" : " ") +
            "Unpack the whole settings check archive (Holvane-" + Release() +
-           "-settings-check.zip) again, from where you downloaded Holvane: the HolvaneCheck "
-           "folder belongs beside HolvaneCheck.exe, as the archive has it.";
+           "-settings-check.zip) again, from where you downloaded Holvane: Holvane.dll belongs "
+           "beside HolvaneCheck.exe in its HolvaneCheck folder, as the archive has it.";
 }
 
 // Copies the file's bytes into a file of the name copy, which must not exist yet.
@@ -78,6 +79,36 @@ std::string CopyInto(const fs::path& carried, const fs::path& copy) {
     return problem;
 }
 
+// Whether two handles are of one file: its volume and its index on it.
+bool SameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// The file a module was loaded from, as its path names it now.
+HANDLE OpenLoadedFile(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return INVALID_HANDLE_VALUE;
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 const char* ReleaseSha256() {
@@ -116,9 +147,37 @@ std::string CarriedCopy::Make(const fs::path& carried, const fs::path& folder) {
     return {};
 }
 
+std::string CarriedCopy::Load() {
+    // As the script extender loads a plugin: by its full path, its imports from System32 only.
+    module_ = LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module_ == nullptr) {
+        return "cannot load the copy of the plugin in its scratch folder,\n  " +
+               sim::platform::Utf8Text(path_) + "\n(" + WindowsError(GetLastError()) + ")";
+    }
+    HANDLE const loaded = OpenLoadedFile(module_);
+    const bool same = loaded != INVALID_HANDLE_VALUE && SameFile(loaded, held_);
+    if (loaded != INVALID_HANDLE_VALUE) {
+        CloseHandle(loaded);
+    }
+    if (!same) {
+        FreeLibrary(module_);
+        module_ = nullptr;
+        return "the file loaded as the copy of the plugin in its scratch folder,\n  " +
+               sim::platform::Utf8Text(path_) +
+               "\nis not the copy the check holds and checked: a folder above it was moved "
+               "while the check ran, and another file put in its place. The check does not run "
+               "it. Close the program that moves folders in %TEMP%, and start the check again.";
+    }
+    return {};
+}
+
 void CarriedCopy::Release() {
     if (held_ == INVALID_HANDLE_VALUE) {
         return;
+    }
+    if (module_ != nullptr) {
+        FreeLibrary(module_);
+        module_ = nullptr;
     }
     // The script extender keeps a plugin loaded, as the game does; a loaded file cannot go.
     if (HMODULE const module = GetModuleHandleW(path_.c_str()); module != nullptr) {

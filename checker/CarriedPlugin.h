@@ -1,8 +1,11 @@
-// The copy of the plugin HolvaneCheck carries (HolvaneCheck\Holvane.dll beside the program) is
+// The copy of the plugin HolvaneCheck carries (Holvane.dll beside the program, in its folder) is
 // the only plugin it runs, and only with the bytes this build packed: their SHA-256 is compiled
 // into the program (checker/carried_digest.cmake). It copies that file into its scratch folder
 // and holds the copy open without write or delete sharing from before it hashes it until the
-// plugin is unloaded, so the file loaded is the file hashed: nothing can swap it in between.
+// plugin is unloaded, so the file loaded is the file hashed: nothing can swap it in between. It
+// loads the copy itself and compares the file loaded with the one held: under Wine a program can
+// rename a folder above the scratch folder while the copy is held (Windows refuses that) and put
+// another file at the copy's path.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +31,9 @@ class CarriedCopy {
     // Copies carried into folder, holds the copy and checks its bytes. Empty on success,
     // otherwise what is wrong and what to do, the paths on lines of their own.
     std::string Make(const fs::path& carried, const fs::path& folder);
+    // Then loads it, so that the script extender finds it loaded by its path, and stops unless the
+    // file loaded is the file held: empty when it is; otherwise it is unloaded again, and why.
+    std::string Load();
 
     const fs::path& Path() const { return path_; }  // the copy, to be loaded
     const std::string& Version() const { return version_; }
@@ -39,6 +45,7 @@ class CarriedCopy {
   private:
     fs::path path_;
     HANDLE held_ = INVALID_HANDLE_VALUE;
+    HMODULE module_ = nullptr;  // its own load of the copy
     std::string version_;
 };
 

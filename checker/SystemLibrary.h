@@ -1,11 +1,13 @@
 // Windows' own libraries, from System32 only. A game folder holds other mods' proxy DLLs
 // (dxgi.dll, version.dll, winmm.dll) and a downloads folder holds anything, so no DLL of a
 // system library's name beside HolvaneCheck.exe or in the current folder may ever be loaded:
-// HolvaneCheck imports KERNEL32, the C runtime and ADVAPI32 (the stack protector's random seed)
-// alone, which Windows always takes from System32 (they and what they import are known DLLs), sets
-// the search in a TLS callback, before the C runtime starts and the stack protector's seed loads
-// rsaenh, bcrypt, crypt32 and user32 (checker/main.cpp), and takes every other function from here.
-// Its manifest is built in (HolvaneCheck.rc), so that none beside it can send a library elsewhere.
+// HolvaneCheck imports KERNEL32 and the C runtime alone, known DLLs that Windows always takes from
+// System32 (its stack protector is its own, checker/StackGuard.h, so that it imports no
+// ADVAPI32), sets the search in a TLS callback, before the C runtime starts (checker/main.cpp),
+// and takes every other function from here. What it imports is bound before that callback runs,
+// and under Wine a native-first override takes such a library from the program's folder first:
+// that folder is one of its own, holding only what the archive put there. Its manifest is built in
+// (HolvaneCheck.rc), so that none beside it can send a library elsewhere.
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN

@@ -4,9 +4,14 @@
 // runs is the copy it carries, and only with the bytes this build packed (CarriedPlugin.h); an
 // installed Holvane.dll is only read as data, and the report says what it is (InstalledPlugin.h).
 //
-//   double-clicked in the game folder   checks Data\SFSE\Plugins\Holvane.ini there
+//   double-clicked in the game folder   checks Data\SFSE\Plugins\Holvane.ini there (the program
+//                                       sits in Starfield\HolvaneCheck\, a folder of its own)
 //   a settings file dropped onto it     checks that file (Windows passes its full path)
 //   HolvaneCheck.exe [FILE] [--json]    from a console; --help prints HolvaneCheck.txt
+//
+// The program's folder holds only what its archive put there: the libraries a program imports are
+// bound before any code of it runs, and under Wine a native-first override would take them from
+// beside it (a game folder holds other mods' DLLs).
 //
 // Exit status as the check's: 0 every line used as written, 1 one is not or the game runs no
 // Holvane from that folder (the last line says which), 2 no check.
@@ -27,10 +32,12 @@
 #include "checker/Console.h"
 #include "checker/HelpText.h"
 #include "checker/InstalledPlugin.h"
+#include "checker/StackGuard.h"
 #include "checker/SystemLibrary.h"
 #include "platform/FileText.h"
 #include "sim/host/Output.h"
 #include "sim/host/Stage.h"
+#include "sim/platform/FullPath.h"
 #include "sim/platform/Utf8Path.h"
 
 namespace {
@@ -44,11 +51,13 @@ constexpr const char* kUsage =
     "usage: HolvaneCheck.exe [FILE] [--json]\n"
     "       HolvaneCheck.exe --help\n";
 
-// Whether every library the process loads comes from System32: set before anything loads one.
+// Whether every library the process loads comes from System32, set before anything loads one,
+// and whether the stack protector's guard is seeded.
 struct Search {
     bool set = false;
     bool safe = false;
     DWORD error = 0;
+    bool seeded = false;
 };
 constinit Search search;  // no constructor of its own: the callback runs before them
 
@@ -59,9 +68,9 @@ void SetSearch() {
 }
 
 // The loader calls the program's TLS callbacks before its entry point, so before the C runtime
-// starts and runs the constructors: the stack protector's runtime seeds its guard in one, through
-// CryptAcquireContextA, which loads rsaenh and with it bcrypt, crypt32 and user32. Not all of them
-// are known DLLs, so the search must be set by then, or the program's folder is searched for them.
+// starts and runs the constructors, and before any library but the program's imports (KERNEL32
+// and msvcrt, known DLLs) is loaded: the search is set first, so that no later load looks beside
+// the program or in the current folder.
 void NTAPI SetSearchFirst(PVOID /*module*/, DWORD reason, PVOID /*reserved*/) {
     if (reason == DLL_PROCESS_ATTACH && !search.set) {
         SetSearch();
@@ -132,20 +141,48 @@ std::string Lines(const std::vector<fs::path>& folders) {
     return text;
 }
 
-// What to check and where the game is: the file named, or Data\SFSE\Plugins\Holvane.ini of the
-// current folder or of this program's, whichever holds one. False, with what to do, when there
-// is nothing to check; hint: what to add should the check find no file.
+// The game folder a settings file in Data\SFSE\Plugins of a game folder belongs to; empty when it
+// lies elsewhere (a mod manager's folders).
+fs::path GameFolderOf(const fs::path& settingsFile) {
+    const fs::path plugins = settingsFile.parent_path();
+    const fs::path data = plugins.parent_path().parent_path();
+    const auto named = [](const fs::path& path, const char* name) {
+        return check::SameName(Utf8Text(path.filename()), name);
+    };
+    if (!named(plugins, "Plugins") || !named(plugins.parent_path(), "SFSE") ||
+        !named(data, "Data") || !Exists(data.parent_path() / "Starfield.exe")) {
+        return {};
+    }
+    return data.parent_path();
+}
+
+// What to check and where the game is. The program sits in a folder of its own, HolvaneCheck,
+// which the archive puts into the game folder: the game folder is the dropped file's, the
+// current folder, or the folder its own folder sits in, the first that holds Starfield.exe.
+// Without a file named, Data\SFSE\Plugins\Holvane.ini of the current folder or of the folder
+// above its own, whichever holds one. False, with what to do, when there is nothing to check;
+// hint: what to add should the check find no file.
 bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, fs::path* gameFolder,
                 std::string* hint) {
-    std::error_code error;
     std::vector<fs::path> places;
+    const auto add = [&places](const fs::path& place) {
+        std::error_code error;
+        const bool known = std::any_of(places.begin(), places.end(), [&](const fs::path& other) {
+            return fs::equivalent(place, other, error) || place == other;
+        });
+        if (!place.empty() && !known) {
+            places.push_back(place);
+        }
+    };
+    if (!files.empty()) {
+        *settingsFile = sim::platform::FullPath(Utf8Path(files.front()));
+        add(GameFolderOf(*settingsFile));
+    }
+    std::error_code error;
     if (const fs::path current = fs::current_path(error); !error) {
-        places.push_back(current);
+        add(current);
     }
-    if (const fs::path program = ProgramFolder();
-        places.empty() || !fs::equivalent(program, places.front(), error)) {
-        places.push_back(program);
-    }
+    add(ProgramFolder().parent_path());
     for (const fs::path& place : places) {
         if (Exists(place / "Starfield.exe")) {
             *gameFolder = place;
@@ -153,7 +190,6 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
         }
     }
     if (!files.empty()) {
-        *settingsFile = fs::absolute(Utf8Path(files.front()));
         return true;
     }
     for (const fs::path& place : places) {
@@ -178,8 +214,9 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
             (places.size() == 1 ? "and it is not the game folder"
                                 : "and none of these is the game folder") +
             " (the one holding Starfield.exe).\n"
-            "Put HolvaneCheck.exe and its HolvaneCheck folder into the game folder and "
-            "double-click it there, or drop your Holvane.ini onto HolvaneCheck.exe.";
+            "Unpack the archive into the game folder, so that its HolvaneCheck folder is there, "
+            "and double-click HolvaneCheck.exe in it, or drop your Holvane.ini onto "
+            "HolvaneCheck.exe.";
     return false;
 }
 
@@ -240,7 +277,8 @@ Result RunCheck(check::CheckOptions options, const fs::path& carried,
         return result;
     }
     checker::CarriedCopy copy;
-    if (const std::string problem = copy.Make(carried, stage.Root()); !problem.empty()) {
+    if (std::string problem = copy.Make(carried, stage.Root());
+        !problem.empty() || !(problem = copy.Load()).empty()) {
         result.Fail(problem);
         return result;
     }
@@ -322,7 +360,8 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
     options.width = console.width;
     options.noEffect = checker::NoEffect(installed, settingsFile);
     const bool json = result.json;
-    result = RunCheck(options, ProgramFolder() / "HolvaneCheck" / "Holvane.dll", installed);
+    // The copy beside the program, in the folder of its own the archive gave it.
+    result = RunCheck(options, ProgramFolder() / "Holvane.dll", installed);
     result.json = json;
     if (result.status == 2 && !hint.empty()) {
         if (json) {
@@ -336,22 +375,25 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
 
 }  // namespace
 
-int wmain(int count, wchar_t** arguments) {
-    if (!search.set) {
-        SetSearch();  // a loader that called no TLS callback; at least before the check
-    }
+namespace {
+
+__attribute__((noinline)) int Main(int count, wchar_t** arguments) {
     const checker::ConsoleInfo console = checker::InspectConsole();
     Result result;
     try {
         const std::vector<std::string> given = Arguments(count, arguments);
         result.json = WantsJson(given);
-        if (search.safe) {
-            result = Run(given, console);
-        } else {
+        if (!search.safe) {
             result.Fail("Windows cannot be told to load its own libraries from System32 only (" +
                         checker::WindowsError(search.error) +
                         "), so the check does not run. It needs Windows 8 or later, or Windows 7 "
                         "with its updates.");
+        } else if (!search.seeded) {
+            result.Fail(
+                "Windows gives no random numbers for the check's stack protection "
+                "(bcrypt.dll's BCryptGenRandom), so the check does not run.");
+        } else {
+            result = Run(given, console);
         }
         if (!result.json) {
             result.out = checker::Wrapped(result.out, console.width);
@@ -366,4 +408,17 @@ int wmain(int count, wchar_t** arguments) {
         checker::WaitForEnter();
     }
     return result.status;
+}
+
+}  // namespace
+
+// The stack protector's guard is seeded here, outside the loader's lock and once the search is
+// set (its seed comes from bcrypt): no function with a guard of its own has started yet (the C
+// runtime's have none, the constructors have returned), and Main, which has one, starts after.
+__attribute__((no_stack_protector)) int wmain(int count, wchar_t** arguments) {
+    if (!search.set) {
+        SetSearch();  // a loader that called no TLS callback; at least before the check
+    }
+    search.seeded = search.safe && checker::SeedStackGuard();
+    return Main(count, arguments);
 }

@@ -1,13 +1,13 @@
 #include "runner/Play.h"
 
-#include <fstream>
 #include <vector>
 
+#include "platform/FileText.h"
 #include "runner/Scenario.h"
 #include "sim/game/SimGame.h"
 #include "sim/host/Output.h"
 #include "sim/host/Stage.h"
-#include "platform/FileText.h"
+#include "sim/platform/NewFile.h"
 #include "sim/platform/StdoutCapture.h"
 #include "sim/platform/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
@@ -35,6 +35,7 @@ struct Session {
     Stage& stage;
     std::string pluginPath;
     fs::path iniPath;
+    sim::platform::FileAccess iniAccess;  // private in the scratch folder, a person's elsewhere
     sim::ScriptExtender& sfse;
     sim::Game& game;
     sim::platform::StdoutCapture* capture = nullptr;
@@ -87,7 +88,7 @@ std::string AppliedTime(const sim::Game& game) {
     return game.FirstPerson() ? "fFirstPersonMeleeGunLowerTime" : "fThirdPersonMeleeGunLowerTime";
 }
 
-std::string WriteIni(const fs::path& path, const Step& step);
+std::string WriteIni(const fs::path& path, sim::platform::FileAccess access, const Step& step);
 
 // Plays one step; an empty result means it did what it should.
 std::string PlayStep(Session& session, const Step& step) {
@@ -157,7 +158,7 @@ std::string PlayStep(Session& session, const Step& step) {
             game.SetRelaxedWaitTime(step.seconds);
             break;
         case Verb::kIni:
-            return WriteIni(session.iniPath, step);
+            return WriteIni(session.iniPath, session.iniAccess, step);
         case Verb::kExpect: {
             const float value = game.RelaxedWaitTime();
             if (!(value == step.seconds)) {
@@ -272,7 +273,8 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
         return {};
     }
     const fs::path ini = Stage::IniPathIn(folder);
-    const bool hasIni = fs::exists(ini, error);
+    // Whatever entry has that name, a link to nowhere too, is the person's.
+    const bool hasIni = fs::exists(fs::symlink_status(ini, error));
     if (const int line = FirstLineOf(scenario, Verb::kIni);
         line != 0 && hasIni && !options.replaceIni) {
         return "the ini step at line " + std::to_string(line) + " would replace " + Utf8Text(ini) +
@@ -288,18 +290,20 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
     return {};
 }
 
-// The game folder's Holvane.ini from an ini step, or its removal.
-std::string WriteIni(const fs::path& path, const Step& step) {
+// The game folder's Holvane.ini from an ini step, or its removal. Either acts on the folder's own
+// entry: a link of that name goes as a link, and the file it points to, outside the game folder,
+// stays as it is.
+std::string WriteIni(const fs::path& path, sim::platform::FileAccess access, const Step& step) {
     std::error_code error;
     if (!step.on) {
         fs::remove(path, error);
         return error ? "cannot remove " + Utf8Text(path) + ": " + error.message() : "";
     }
     fs::create_directories(path.parent_path(), error);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << step.block;
-    file.close();
-    return file ? "" : "cannot write " + Utf8Text(path);
+    if (!sim::platform::WriteNewFile(path, step.block, access, error)) {
+        return "cannot write " + Utf8Text(path) + ": " + error.message();
+    }
+    return {};
 }
 
 void PrintStart(std::FILE* out, const PlayOptions& options, const fs::path& gameFolder,
@@ -465,7 +469,13 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
 
-    Session session{stage, options.pluginPath, Stage::IniPathIn(folder), stage.sfse, stage.game};
+    Session session{stage,
+                    options.pluginPath,
+                    Stage::IniPathIn(folder),
+                    options.gameFolder.empty() ? sim::platform::FileAccess::kPrivate
+                                               : sim::platform::FileAccess::kUsers,
+                    stage.sfse,
+                    stage.game};
     sim::platform::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
     session.capture = &capture;
 

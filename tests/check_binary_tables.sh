@@ -7,9 +7,10 @@
 #   tests/check_binary_tables.sh windows PLUGIN FORTIFY-PROBE.obj
 #   tests/check_binary_tables.sh linux PLUGIN [hardened]
 #   tests/check_binary_tables.sh settings-check HolvaneCheck.exe
-# HolvaneCheck.exe imports KERNEL32, the C runtime and ADVAPI32 (the stack protector's seed) only,
-# libraries Windows always takes from System32: any other is searched for beside the program
-# before its TLS callback can say where from (checker/SystemLibrary.h).
+# HolvaneCheck.exe imports KERNEL32 and the C runtime only, known DLLs that Windows always takes
+# from System32: any other is searched for beside the program before its TLS callback can say
+# where from (checker/SystemLibrary.h). Its stack protector is its own (checker/StackGuard.h):
+# libssp's seeds through ADVAPI32, whose crypto calls forward to CRYPTSP.dll, no known DLL.
 set -euo pipefail
 target=$1 plugin=$2 hardened=${3:-} probe=${3:-}
 expected_exports=$'SFSEPlugin_Load\nSFSEPlugin_Version'
@@ -18,8 +19,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 if [[ $target == settings-check ]]; then
   imports=$(x86_64-w64-mingw32-objdump -p "$plugin" | grep -oE 'DLL Name: .*' | cut -d' ' -f3 | sort -f)
   echo "imports:"; echo "$imports"
-  [[ ${imports,,} == $'advapi32.dll\nkernel32.dll\nmsvcrt.dll' ]] ||
-    fail "imports other than ADVAPI32.dll, KERNEL32.dll and msvcrt.dll"
+  [[ ${imports,,} == $'kernel32.dll\nmsvcrt.dll' ]] ||
+    fail "imports other than KERNEL32.dll and msvcrt.dll"
 elif [[ $target == windows ]]; then
   dump=$(x86_64-w64-mingw32-objdump -p "$plugin")
   exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E '^\s+\[' | grep -oE '\] [A-Za-z_0-9]+$' | cut -c3- | sort)
@@ -51,11 +52,11 @@ else
   symbols=$(nm -D --undefined-only "$plugin")
 fi
 
-# The stack protector's failure call. _FORTIFY_SOURCE shows in glibc's checked calls (__*_chk) in
-# the Linux plugin. MinGW-w64's headers check the DLL's calls as well, but each one's bounds are
-# proven when compiling (its code is the same without _FORTIFY_SOURCE), so no checked call is left
-# in the DLL to see, and libssp brings __chk_fail along with the stack protector anyway: the probe,
-# built with the same flags, shows that the headers do check a copy whose length is not known.
+# The stack protector's failure call. _FORTIFY_SOURCE shows in the checked calls (__*_chk) the
+# plugin's code makes: glibc's in the Linux plugin; in the DLL, MinGW-w64's headers prove most
+# copies' bounds when compiling and leave a checked call where the length is known only as it runs
+# (the settings reader's path composition calls __memcpy_chk). The probe, built with the same
+# flags, shows that the headers check a copy whose length is not known.
 if [[ $target == windows || $hardened == hardened ]]; then
   grep -qE " __stack_chk_fail(@|$)" <<<"$symbols" ||
     fail "no stack protector: __stack_chk_fail is not linked in"
@@ -66,6 +67,12 @@ if [[ $target == windows || $hardened == hardened ]]; then
   else
     x86_64-w64-mingw32-nm --undefined-only "$probe" | grep -qE " __memcpy_chk$" ||
       fail "no _FORTIFY_SOURCE: the probe built with the Windows flags has no __memcpy_chk"
-    echo "hardened: the stack protector is linked in, and the flags make the headers check calls"
+    checked=$(x86_64-w64-mingw32-objdump -d "$plugin.debug" |
+      awk '/^[0-9a-f]+ <.*>:$/ {f = $2} /call.*<__[a-z0-9_]+_chk>/ {print f " calls " $NF}' |
+      sort -u | x86_64-w64-mingw32-c++filt)
+    [[ -n $checked ]] ||
+      fail "no _FORTIFY_SOURCE in the DLL: none of its functions calls a checked call (__*_chk)"
+    echo "checked calls in the DLL:"; echo "$checked"
+    echo "hardened: the stack protector is linked in, and the DLL makes checked calls"
   fi
 fi

@@ -1,7 +1,9 @@
 // HolvaneCheck's parts that keep foreign code and foreign files out, under Wine: the SHA-256 it
 // vouches for bytes with, its scratch folders (held while in use; a later run removes those no
-// check holds, and nothing outside them), and the copy of the plugin it holds so that nothing can
-// swap it between the hash and the load (one of another size is never copied).
+// check holds, and nothing outside them), the copy of the plugin it holds so that nothing can
+// swap it between the hash and the load (one of another size is never copied, and a file put in
+// its place by moving the folders above it is not run), and the paths it is given, made absolute
+// as Windows makes them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "checker/Sha256.h"
 #include "sim/host/Output.h"
 #include "sim/host/ScratchFolder.h"
+#include "sim/platform/FullPath.h"
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/Utf8Path.h"
 #include "tests/support/Session.h"
@@ -226,28 +229,95 @@ TEST(CarriedCopy, CannotBeSwappedWhileHeld) {
         << "opened for writing";
     EXPECT_FALSE(DeleteFileW(path.c_str())) << "deleted";
     EXPECT_FALSE(MoveFileW(path.c_str(), elsewhere.c_str())) << "renamed";
-    // The loader's own opening is let through: the plugin loads from the copy.
+    // The loader's own opening is let through: the plugin loads from the copy, and the script
+    // extender's load finds it loaded.
+    EXPECT_EQ(copy.Load(), "");
     HMODULE const module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     EXPECT_NE(module, nullptr);
+    EXPECT_EQ(module, GetModuleHandleW(path.c_str()));
     copy.Release();
     EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "still loaded";
     EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 
 // A copy of another size is another file: refused before anything is copied into the scratch
-// folder, however large it is.
+// folder, however large it is, and however short.
 TEST(CarriedCopy, OfAnotherSizeIsRefusedBeforeItIsCopied) {
-    const Temp temp;
-    const fs::path carried = temp.Path() / "carried" / "Holvane.dll";
-    test::WriteFile(carried,
-                    test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram())) + '\0');
-    fs::create_directories(temp.Path() / "scratch");
-    checker::CarriedCopy copy;
-    EXPECT_THAT(
-        copy.Make(carried, temp.Path() / "scratch"),
-        HasSubstr("is not the one this check was built with, so the check does not run it"));
-    EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch")) << "copied before it was refused";
+    const std::string plugin = test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
+    for (const auto& [what, bytes] : {std::pair{"one byte more", plugin + '\0'},
+                                      std::pair{"one byte less", plugin.substr(1)}}) {
+        SCOPED_TRACE(what);
+        const Temp temp;
+        const fs::path carried = temp.Path() / "carried" / "Holvane.dll";
+        test::WriteFile(carried, bytes);
+        fs::create_directories(temp.Path() / "scratch");
+        checker::CarriedCopy copy;
+        EXPECT_THAT(copy.Make(carried, temp.Path() / "scratch"),
+                    HasSubstr("bytes long, where this check's is " + std::to_string(plugin.size()) +
+                              " bytes."));
+        EXPECT_TRUE(fs::is_empty(temp.Path() / "scratch")) << "copied before it was refused";
+    }
 }
+
+// Under Wine a program can move a folder above the scratch folder while the check holds the copy
+// in it (Windows refuses to), and put another file at the copy's path before it is loaded: the
+// same bytes, another file. The file loaded is not the one held, and it does not stay loaded.
+TEST(CarriedCopy, AFilePutInItsPlaceIsNotRun) {
+    const Temp temp;
+    const fs::path above = temp.Path() / "Temp";
+    fs::create_directories(above / "scratch");
+    const fs::path carried = sim::platform::Utf8Path(sim::PluginBesideProgram());
+    checker::CarriedCopy copy;
+    ASSERT_EQ(copy.Make(carried, above / "scratch"), "");
+    if (!MoveFileW(above.c_str(), (temp.Path() / "Temp moved").c_str())) {
+        GTEST_SKIP() << "this system moves no folder that holds an open file, as Windows";
+    }
+    test::WriteFile(copy.Path(), test::ReadFile(carried));
+
+    EXPECT_THAT(copy.Load(), HasSubstr("is not the copy the check holds and checked"));
+    EXPECT_EQ(GetModuleHandleW(copy.Path().c_str()), nullptr) << "left loaded";
+    copy.Release();
+}
+
+// ---- Paths --------------------------------------------------------------------------------------
+
+struct PathCase {
+    const char* name;
+    std::wstring given;
+    std::wstring full;  // empty: the current folder's, then rest
+    std::wstring rest = {};
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FullPaths : public testing::TestWithParam<PathCase> {};
+
+TEST_P(FullPaths, AreAsWindowsReadsThem) {
+    const PathCase& c = GetParam();
+    const fs::path expected = c.full.empty() ? fs::current_path() / c.rest : fs::path(c.full);
+    EXPECT_EQ(sim::platform::FullPath(c.given).wstring(), expected.wstring());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FullPaths,
+                         testing::Values(
+                             // A Mod Organizer 2 instance on a network share.
+                             PathCase{"NetworkShare", L"\\\\server\\share\\Holvane.ini",
+                                      L"\\\\server\\share\\Holvane.ini"},
+                             PathCase{"NetworkShareWithSlashes", L"//server/share/MO2/Holvane.ini",
+                                      L"\\\\server\\share\\MO2\\Holvane.ini"},
+                             // Handed to the file system as written, ".." and all.
+                             PathCase{"LongPathPrefix", L"\\\\?\\C:\\Games\\..\\Holvane.ini",
+                                      L"\\\\?\\C:\\Games\\..\\Holvane.ini"},
+                             PathCase{"LongPathPrefixOfAShare",
+                                      L"\\\\?\\UNC\\server\\share\\Holvane.ini",
+                                      L"\\\\?\\UNC\\server\\share\\Holvane.ini"},
+                             PathCase{"DriveAndDots", L"C:\\Games\\Starfield\\..\\.\\Holvane.ini",
+                                      L"C:\\Games\\Holvane.ini"},
+                             PathCase{"Relative", L"Data\\SFSE\\Plugins\\Holvane.ini", L"",
+                                      L"Data\\SFSE\\Plugins\\Holvane.ini"}),
+                         [](const testing::TestParamInfo<PathCase>& p) { return p.param.name; });
 
 }  // namespace
 

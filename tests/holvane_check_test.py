@@ -14,7 +14,8 @@ to write a marker file (into the folder %HOLVANE_MARKERS% names) from any code o
 runs: no marker may ever appear.
 
   holvane_check_test.py --check-archive ZIP --mod-archive ZIP --foreign-plugin DLL
-                        --old-runtime-plugin DLL --with-temp EXE --wine WINE-RUN --folder DIR
+                        --old-runtime-plugin DLL --planted-library DLL --with-temp EXE
+                        --wine WINE-RUN --folder DIR
 """
 
 import argparse
@@ -98,6 +99,9 @@ INSTALLED = [
     ("a build that requires a newer script extender", "dropped", "newer extender", "2.5",
      "Holvane 2.5, which the script extender would not load (disabled, requires newer script "
      "extender (it requires 0.2.17 or later, not 0.2.16))", "runs no Holvane from it"),
+    # A record that names another plugin: the script extender would load it, but it is no Holvane.
+    ("another plugin's record", "dropped", "other plugin", "2.5",
+     'Not Holvane but the plugin "Another Plugin"', "runs no Holvane from it"),
     ("a damaged export table", "dropped", "damaged", None,
      "damaged export table (its list of names lies outside", "runs no Holvane from it"),
     ("a truncated file", "dropped", "truncated", None, "the file is cut short",
@@ -122,25 +126,32 @@ SPOILT_COPIES = [
     ("one byte changed", "changed", "is not the one this check was built with", "sha256"),
     ("another build in its place", "foreign", "is not the one this check was built with", "size"),
     ("one byte more", "longer", "is not the one this check was built with", "size"),
+    ("one byte less", "shorter", "is not the one this check was built with", "size"),
     ("missing", None, "is missing.", None),
 ]
 
-# Planted beside HolvaneCheck.exe, in the game folder it is double-clicked in. shcore.dll: under
-# Wine, SHELL32 loads it by name as it starts; a HolvaneCheck that imported SHELL32 ran a shcore.dll
-# from beside itself before its main. Then the libraries Wine's shcore imports, the three the
-# program imports and what Wine's ADVAPI32 imports (on Windows all of them always come from
-# System32; Wine takes its own code for them), those it and the plugin load later, and other mods'
-# proxy DLLs.
-PLANTED = ["shcore.dll", "advapi32.dll", "sechost.dll", "kernelbase.dll", "kernel32.dll",
-           "ntdll.dll", "ucrtbase.dll", "msvcrt.dll", "bcrypt.dll", "shell32.dll", "user32.dll",
-           "shlwapi.dll", "version.dll", "dxgi.dll", "winmm.dll", "rsaenh.dll", "crypt32.dll"]
-# The stack protector's seed loads rsaenh, and through it bcrypt, crypt32 and user32, as the C
-# runtime starts: on Windows not all of them are known DLLs, so the program's folder is searched
-# for them unless the search is set first. Wine takes its own code for them unless told to take a
-# DLL it finds first, as here.
-NATIVE_FIRST = "rsaenh,bcrypt,crypt32,user32=n,b"
-# A manifest beside the program that would send the libraries it names to the program's folder:
-# the carried plugin's SHELL32 loads shcore.dll by name.
+# Planted in the game folder, where the archive puts the program's own folder and where it is
+# started from a console: the libraries the program imports (KERNEL32, msvcrt), what Wine's and
+# Windows' ADVAPI32 (which the carried plugin imports) import and forward to, those the program
+# and the plugin load later, and other mods' proxy DLLs. shcore.dll: under Wine, SHELL32 loads it
+# by name as it starts; a HolvaneCheck that imported SHELL32 ran a shcore.dll from beside itself
+# before its main.
+PLANTED = ["shcore.dll", "advapi32.dll", "sechost.dll", "cryptsp.dll", "kernelbase.dll",
+           "kernel32.dll", "ntdll.dll", "ucrtbase.dll", "msvcrt.dll", "bcrypt.dll", "shell32.dll",
+           "user32.dll", "shlwapi.dll", "version.dll", "dxgi.dll", "winmm.dll", "rsaenh.dll",
+           "crypt32.dll"]
+# The libraries a program imports are bound before any code of it runs, from its own folder first
+# when Wine is told to take a native DLL before its own (WINEDLLOVERRIDES, or the prefix's
+# registry, as a player sets for a mod's proxy DLL): a HolvaneCheck.exe in the game folder ran a
+# planted msvcrt.dll or advapi32.dll so. (Windows takes these known DLLs from System32 whatever
+# lies beside the program.) rsaenh, bcrypt, crypt32 and user32: the carried plugin's stack
+# protector seeds through them as it loads.
+NATIVE_FIRST = "msvcrt,advapi32,sechost,cryptsp,ucrtbase,rsaenh,bcrypt,crypt32,user32,shcore=n,b"
+# Beside the program, in its own folder: the libraries it and the plugin load once it runs, which
+# come from System32 alone, and a manifest that would send those it names to the program's
+# folder (the carried plugin's SHELL32 loads shcore.dll by name). What it imports, planted there,
+# would run before it does: its folder holds only what the archive put there.
+LOADED_LATER = ["shcore.dll", "bcrypt.dll", "crypt32.dll", "rsaenh.dll"]
 PLANTED_MANIFEST = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
   <file name="shcore.dll"/>
@@ -179,6 +190,13 @@ def requiring_extender(dll, major, minor, build):
     data[record + 0x250:record + 0x254] = (major << 24 | minor << 16 | build << 4).to_bytes(
         4, "little")
     return bytes(data)
+
+
+def another_plugins_record(dll):
+    """The DLL with the name in its version record replaced by another plugin's."""
+    name = b"Holvane - SFSE Plugin by Dorvesk" + b"\0" * 8
+    assert dll.count(name) == 1, "the record's name is not in the DLL once"
+    return dll.replace(name, b"Another Plugin".ljust(len(name), b"\0"))
 
 
 def sha256(path):
@@ -311,7 +329,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             cls.check_entries = sorted(n for n in archive.namelist() if not n.endswith("/"))
         unpack_check(cls.unpacked)
         unpack_check(cls.game)
-        cls.program = cls.unpacked / "HolvaneCheck.exe"
+        cls.program = cls.unpacked / "HolvaneCheck" / "HolvaneCheck.exe"
         cls.carried = cls.unpacked / "HolvaneCheck" / "Holvane.dll"
         install_mod(cls.game)
         for folder in [cls.mo2.parent.parent, cls.vortex.parent.parent]:
@@ -352,6 +370,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                  "old runtime": Path(ARGS.old_runtime_plugin).read_bytes(),
                  "newer extender": requiring_extender(genuine, 0, 2, 17),
                  "damaged": damaged_export_table(genuine), "truncated": genuine[:len(genuine) // 2],
+                 "other plugin": another_plugins_record(genuine),
                  "text": b"a text file named Holvane.dll\r\n", "folder": None, "huge": None}
         for name, where, kind, _, _, _ in INSTALLED:
             folder = cls.installed_folder(name, where)
@@ -380,6 +399,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         changed[len(changed) // 2] ^= 0x01
         kinds["changed"] = bytes(changed)
         kinds["longer"] = genuine + b"\0"
+        kinds["shorter"] = genuine[:-1]
         for name, kind, _, _ in SPOILT_COPIES:
             unpack_check(cls.spoilt / name)
             copy = cls.spoilt / name / "HolvaneCheck" / "Holvane.dll"
@@ -391,8 +411,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         install_mod(cls.modded_game)
         unpack_check(cls.modded_game)
         for name in PLANTED:
-            shutil.copyfile(ARGS.foreign_plugin, cls.modded_game / name)
-        (cls.modded_game / "HolvaneCheck.exe.manifest").write_text(PLANTED_MANIFEST)
+            shutil.copyfile(ARGS.planted_library, cls.modded_game / name)
+        for name in LOADED_LATER:
+            shutil.copyfile(ARGS.planted_library, cls.modded_game / "HolvaneCheck" / name)
+        (cls.modded_game / "HolvaneCheck" / "HolvaneCheck.exe.manifest").write_text(
+            PLANTED_MANIFEST)
 
         user = PREFIX / "drive_c" / "users" / (os.environ.get("USER") or getpass.getuser())
         documents = user / "Documents"
@@ -458,7 +481,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertNotRegex(run.raw_out, rb"(?<!\r)\n")
         if not run.out.startswith("{"):
             for line in (run.out + run.err).split("\n"):
-                if len(line) > 79 and not re.match(r"[CZ]:\\", line.strip()):
+                if len(line) > 79 and not re.match(r"[CZ]:\\|\\\\", line.strip()):
                     self.fail(f"a line wider than 79 columns: {line}\n{run}")
 
     def assert_judged_by(self, run, program_folder):
@@ -481,9 +504,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
     # ---- The archive ----------------------------------------------------------------------
 
     def test_archive_holds_the_program_its_text_and_the_plugins_copy(self):
-        self.assertEqual(self.check_entries,
-                         ["HolvaneCheck.exe", "HolvaneCheck.txt", "HolvaneCheck/Holvane.dll"])
-        text = (self.unpacked / "HolvaneCheck.txt").read_bytes()
+        # One folder, which holds nothing but what the archive put there.
+        self.assertEqual(self.check_entries, ["HolvaneCheck/Holvane.dll",
+                                              "HolvaneCheck/HolvaneCheck.exe",
+                                              "HolvaneCheck/HolvaneCheck.txt"])
+        text = (self.unpacked / "HolvaneCheck" / "HolvaneCheck.txt").read_bytes()
         self.assertNotRegex(text, rb"(?<!\r)\n", "HolvaneCheck.txt has Windows line ends")
         self.assertEqual(self.carried.read_bytes(), (self.plugins / "Holvane.dll").read_bytes(),
                          "the carried copy is the plugin of the mod archive")
@@ -494,8 +519,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
     # ---- The three ways -------------------------------------------------------------------
 
     def test_double_clicked_in_the_game_folder(self):
-        program = self.game / "HolvaneCheck.exe"
-        for cwd, why in [(self.game, "the folder Explorer starts it in"),
+        program = self.game / "HolvaneCheck" / "HolvaneCheck.exe"
+        for cwd, why in [(program.parent, "the folder Explorer starts it in"),
                          (self.drops, "a shortcut that starts it elsewhere")]:
             with self.subTest(why):
                 run = self.run_check(cwd=cwd, program=program)
@@ -523,6 +548,31 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assert_judged_by(run, self.unpacked)
                 self.assert_installed(run, WHERE["dropped"], folder / "Holvane.dll",
                                       "this release's build")
+
+    def test_a_game_folders_file_dropped_onto_it_elsewhere(self):
+        # Unpacked in the downloads, started from anywhere: the game folder is the dropped file's.
+        run = self.run_check(windows(self.plugins / "Holvane.ini"), cwd=self.root)
+        self.assertEqual(run.status, 0, run)
+        self.assert_judged_by(run, self.unpacked)
+        self.assert_installed(run, WHERE["game folder"], self.plugins / "Holvane.dll",
+                              "this release's build")
+        self.assertNotIn(WHERE["dropped"], run.out)
+
+    def test_a_path_in_each_form_windows_reads(self):
+        # Made absolute as Windows makes it: \\?\ stays as written, a relative path is the
+        # current folder's.
+        good = self.drops / "good"
+        for form, arg, cwd, shown in [
+                ("\\\\?\\", "\\\\?\\" + windows(good / "Holvane.ini"), self.root,
+                 "\\\\?\\" + windows(good / "Holvane.ini")),
+                ("relative", "Holvane.ini", good, windows(good / "Holvane.ini")),
+                ("forward slashes", windows(good / "Holvane.ini").replace("\\", "/"), self.root,
+                 windows(good / "Holvane.ini"))]:
+            with self.subTest(form):
+                run = self.run_check(arg, cwd=cwd)
+                self.assertEqual(run.status, 0, run)
+                self.assertIn(f"Settings check of\n  {shown}\n", run.out)
+                self.assertIn("Every entry is used as written.", run.out)
 
     def test_a_user_name_with_letters_of_any_script(self):
         for temp in self.user_temps:
@@ -676,7 +726,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         # file.
         folder = self.installed_folder("another build, beside a dropped file", "dropped")
         run = self.run_check(windows(folder / "Holvane.ini"), cwd=self.game,
-                             program=self.game / "HolvaneCheck.exe")
+                             program=self.game / "HolvaneCheck" / "HolvaneCheck.exe")
         self.assertEqual(run.status, 0, run)
         self.assert_judged_by(run, self.game)
         self.assert_installed(run, WHERE["game folder"], self.plugins / "Holvane.dll",
@@ -689,7 +739,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             copy = self.spoilt / name / "HolvaneCheck" / "Holvane.dll"
             with self.subTest(name):
                 run = self.run_check(windows(self.drops / "good" / "Holvane.ini"),
-                                     program=self.spoilt / name / "HolvaneCheck.exe")
+                                     program=self.spoilt / name / "HolvaneCheck" /
+                                     "HolvaneCheck.exe")
                 self.assertEqual(run.status, 2, run)
                 self.assertEqual(run.out, "")
                 self.assertIn(f"HolvaneCheck: the copy of the plugin this check carries,\n"
@@ -704,16 +755,19 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                     self.assertIn(f"it is {copy.stat().st_size} bytes long, where this check's is "
                                   f"{self.carried.stat().st_size} bytes.", normalized(run.err))
 
-    def test_dlls_beside_it_in_the_game_folder_never_run(self):
-        # Beside it: DLLs under the names of system libraries, and a manifest naming some of them.
-        program = self.modded_game / "HolvaneCheck.exe"
+    def test_dlls_planted_in_the_game_folder_never_run(self):
+        # In the game folder: DLLs under the names of system libraries; beside it, those it loads
+        # once it runs, and a manifest naming some of them.
+        program = self.modded_game / "HolvaneCheck" / "HolvaneCheck.exe"
         dropped = windows(self.drops / "good" / "Holvane.ini")
-        for way, args in [("double-clicked", []), ("a dropped file", [dropped]),
-                          ("--json", ["--json"])]:
+        for way, args, cwd in [("double-clicked", [], program.parent),
+                               ("from a console in the game folder", [], self.modded_game),
+                               ("a dropped file", [dropped], program.parent),
+                               ("--json", ["--json"], self.modded_game)]:
             for order, env in [("Wine's load order", {}),
                                ("native first", {"WINEDLLOVERRIDES": NATIVE_FIRST})]:
                 with self.subTest(way=way, order=order):
-                    run = self.run_check(*args, cwd=self.modded_game, program=program, env=env)
+                    run = self.run_check(*args, cwd=cwd, program=program, env=env)
                     self.assertEqual(run.status, 0, run)
                     if args == ["--json"]:
                         plugin = json.loads(run.out.splitlines()[0])
@@ -768,13 +822,16 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
              ["HolvaneCheck: unknown option --jsno", "usage: HolvaneCheck.exe [FILE] [--json]"]),
             ("two files", ["a.ini", "b.ini"], self.root,
              ["it checks one settings file at a time, not 2"]),
-            ("started in its own folder, outside a game folder", [], self.unpacked,
-             ["It looked for Data\\SFSE\\Plugins\\Holvane.ini in", windows(self.unpacked),
-              "and it is not the game folder"]),
+            ("started in its own folder, outside a game folder", [], self.program.parent,
+             ["It looked for Data\\SFSE\\Plugins\\Holvane.ini in", windows(self.program.parent),
+              windows(self.unpacked), "and none of these is the game folder"]),
             # Rename it: no word of Mod Organizer 2, which keeps its own copy elsewhere.
             ("a Holvane.ini.txt in the game folder", [], misnamed,
              ["there is no such file; but Holvane.ini.txt is there", "rename it to Holvane.ini"]),
             ("a device", ["NUL"], self.root, ["it is the name of a Windows device, not a file"]),
+            # A Mod Organizer 2 instance on a network share: named as given, not on a drive.
+            ("a file on a network share", ["\\\\server\\share\\Holvane.ini"], self.root,
+             ["HolvaneCheck: cannot read\n  \\\\server\\share\\Holvane.ini\n"]),
             ("no folder for temporary files", [windows(self.mo2 / "Holvane.ini")], self.root,
              [f"there is no folder for temporary files, which the check needs:\n  "
               f"{windows(no_temp)}", "(as %TMP% names it)"]),
@@ -934,7 +991,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--old-runtime-plugin",
-                   "--with-temp", "--wine", "--folder"]:
+                   "--planted-library", "--with-temp", "--wine", "--folder"]:
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

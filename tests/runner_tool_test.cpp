@@ -13,6 +13,7 @@
 #include "runner/Scenario.h"
 #include "sim/host/Stage.h"
 #include "sim/platform/Utf8Path.h"
+#include "tests/support/Links.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
@@ -333,6 +334,9 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
     // A device, which would give bytes without end or never answer.
 #if defined(_WIN32)
         {{"NUL"}, "cannot read the scenario file NUL: it is the name of a Windows device"},
+        // Windows ignores what follows a device's name: this is the port COM1.
+        {{"COM1.scenario"},
+         "cannot read the scenario file COM1.scenario: it is the name of a Windows device"},
 #else
         {{"/dev/zero"}, "cannot read the scenario file /dev/zero: it is a device, not a file"},
 #endif
@@ -484,6 +488,67 @@ TEST(RunnerTool, AGameFoldersOwnSettingsFileIsReplacedOnlyWhenAsked) {
     EXPECT_THAT(Names(folder), testing::ElementsAre("Data"))
         << "the log and the plugin's output go to the scratch folder";
 }
+
+// A game folder's Holvane.ini that is a link to a file elsewhere: --replace-ini replaces the
+// folder's own entry, and the file the link reaches stays as it was. A link to nothing is a
+// settings file of the person's too, replaced only when asked.
+struct SettingsLink {
+    const char* name;
+    test::LinkKind kind;
+    bool targetExists;
+};
+
+void PrintTo(const SettingsLink& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class GameFolderSettingsLink : public testing::TestWithParam<SettingsLink> {};
+
+TEST_P(GameFolderSettingsLink, IsReplacedNotWrittenThrough) {
+    const SettingsLink& row = GetParam();
+    test::Session session;
+    const test::fs::path folder = session.Documents() / "my game";
+    const test::fs::path ini = folder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+    const test::fs::path outside = session.Documents() / "elsewhere" / "Holvane.ini";
+    test::fs::create_directories(ini.parent_path());
+    test::fs::create_directories(outside.parent_path());
+    if (row.targetExists) {
+        test::WriteFile(outside, kMySettings);
+    }
+    if (const std::string why = test::MakeLink(row.kind, outside, ini); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const test::ToolRun refused =
+        test::RunTool({"--game-folder", folder.string()}, session.Documents());
+    EXPECT_EQ(refused.status, 2) << refused.out << refused.err;
+
+    const test::ToolRun replaced =
+        test::RunTool({"--game-folder", folder.string(), "--replace-ini"}, session.Documents());
+
+    EXPECT_EQ(replaced.status, 0) << replaced.out << replaced.err;
+    EXPECT_THAT(test::ReadFile(ini), HasSubstr("fNonMeleeGunLowerTime = 1.25\nfFirstPerson"));
+    if (row.targetExists) {
+        EXPECT_EQ(test::ReadFile(outside), kMySettings) << "written through the link";
+    } else {
+        EXPECT_FALSE(test::Exists(outside)) << "created through the link";
+    }
+    EXPECT_THAT(Names(ini.parent_path()), testing::ElementsAre("Holvane.ini"));
+#if !defined(_WIN32)
+    EXPECT_TRUE(test::fs::is_regular_file(test::fs::symlink_status(ini)));
+#endif
+}
+
+const SettingsLink kSettingsLinks[] = {
+    {"SymbolicLink", test::LinkKind::kSymbolicLink, true},
+    {"UnixLinkUnderWine", test::LinkKind::kUnixLink, true},
+    {"HardLink", test::LinkKind::kHardLink, true},
+    {"SymbolicLinkToNothing", test::LinkKind::kSymbolicLink, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GameFolderSettingsLink, testing::ValuesIn(kSettingsLinks),
+                         [](const testing::TestParamInfo<SettingsLink>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
     test::Session session;

@@ -4,14 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "check/Check.h"
 #include "sim/host/ScratchFolder.h"
 #include "sim/host/Stage.h"
 #include "sim/platform/Utf8Path.h"
 #include "tests/support/Session.h"
+#include "tests/support/ToolRun.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -29,7 +40,8 @@ class Below {
 
 constexpr const char* kName = "holvane-run-0123456789abcdef0123456789ABCDEF";
 
-enum class Lock { kNone, kFree, kHeld };
+// kPipe: a named pipe called lock, whose opening would wait for a writer for ever.
+enum class Lock { kNone, kFree, kHeld, kPipe };
 
 struct Leftover {
     const char* what;
@@ -38,6 +50,7 @@ struct Leftover {
     bool kept;
     int changedSecondsAgo;
     bool removed;
+    unsigned mode = 0700;  // on Linux: the folder's permissions
 };
 
 void PrintTo(const Leftover& leftover, std::ostream* out) {
@@ -61,14 +74,34 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
         if (leftover.lock == Lock::kFree) {
             test::WriteFile(folder / "lock", "");
         }
+#if !defined(_WIN32)
+        if (leftover.lock == Lock::kPipe) {
+            ASSERT_EQ(mkfifo((folder / "lock").c_str(), 0600), 0);
+        }
+#endif
     }
     test::WriteFile(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini", "[Settings]\n");
     if (leftover.kept) {
         test::WriteFile(folder / "kept", "");
     }
+#if !defined(_WIN32)
+    if (!running) {
+        ASSERT_EQ(chmod(folder.c_str(), leftover.mode), 0);
+    }
+#endif
     ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
 
-    sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+    // A removal that waits on a pipe ends when a writer comes: the test is one, late.
+    auto removal = std::async(std::launch::async, [&] {
+        sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+    });
+    if (removal.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the removal of stale folders hangs";
+#if !defined(_WIN32)
+        close(open((folder / "lock").c_str(), O_WRONLY | O_NONBLOCK));
+#endif
+    }
+    removal.get();
 
     EXPECT_EQ(!fs::exists(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"),
               leftover.removed);
@@ -77,20 +110,30 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
 
 constexpr int kLongAgo = 3600;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Leftovers,
-    testing::Values(
-        Leftover{"LockFree", kName, Lock::kFree, false, 0, true},
-        Leftover{"LockHeld", kName, Lock::kHeld, false, kLongAgo, false},
-        Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, false, kLongAgo, true},
-        // A run between making its folder and its lock.
-        Leftover{"NoLockChangedJustNow", kName, Lock::kNone, false, 0, false},
-        Leftover{"KeptLockFree", kName, Lock::kFree, true, kLongAgo, false},
-        Leftover{"KeptWithoutLock", kName, Lock::kNone, true, kLongAgo, false},
-        Leftover{"AnotherProgramsFolder", "holvane-check-0123456789abcdef0123456789abcdef",
-                 Lock::kFree, false, kLongAgo, false},
-        Leftover{"NameOfAnotherShape", "holvane-run-1234", Lock::kFree, false, kLongAgo, false}),
-    [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
+const Leftover kLeftovers[] = {
+    {"LockFree", kName, Lock::kFree, false, 0, true},
+    {"LockHeld", kName, Lock::kHeld, false, kLongAgo, false},
+    {"NoLockChangedLongAgo", kName, Lock::kNone, false, kLongAgo, true},
+    // A run between making its folder and its lock.
+    {"NoLockChangedJustNow", kName, Lock::kNone, false, 0, false},
+    {"KeptLockFree", kName, Lock::kFree, true, kLongAgo, false},
+    {"KeptWithoutLock", kName, Lock::kNone, true, kLongAgo, false},
+    {"AnotherProgramsFolder", "holvane-check-0123456789abcdef0123456789abcdef", Lock::kFree, false,
+     kLongAgo, false},
+    {"NameOfAnotherShape", "holvane-run-1234", Lock::kFree, false, kLongAgo, false},
+#if !defined(_WIN32)
+    // A pipe is no lock of ours: the folder is one without a lock.
+    {"LockAPipeChangedLongAgo", kName, Lock::kPipe, false, kLongAgo, true},
+    {"LockAPipeChangedJustNow", kName, Lock::kPipe, false, 0, false},
+    // Others may change what it holds, or what it is, while it is removed: it is not ours.
+    {"WritableByOthers", kName, Lock::kFree, false, kLongAgo, false, 0703},
+    {"WritableByTheGroup", kName, Lock::kNone, false, kLongAgo, false, 0770},
+    {"ReadableByAll", kName, Lock::kFree, false, kLongAgo, true, 0755},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Leftovers, testing::ValuesIn(kLeftovers),
+                         [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
 
 // A run's folder is new and its own; kept, it outlives the run and the next run's clean-up.
 TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
@@ -152,5 +195,142 @@ TEST(ScratchFolder, AnotherRunsCleanUpLeavesARemovalAlone) {
     cleanUp.join();
     EXPECT_EQ(left, 0) << "of " << kRuns << " runs";
 }
+
+#if !defined(_WIN32)
+
+// ---- On a machine of several users --------------------------------------------------------------
+
+// A stale folder of the right name is another user's: root could remove it, and leaves it.
+TEST(StaleScratchFolders, AnotherUsersFolderIsLeftAlone) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a folder of another user's";
+    }
+    const Below below;
+    const fs::path folder = below.Path() / kName;
+    test::WriteFile(folder / "Game" / "Holvane.ini", "[Settings]\n");
+    test::WriteFile(folder / "lock", "");
+    constexpr uid_t kSomeoneElse = 4242;
+    for (const fs::path& path :
+         {folder, folder / "Game", folder / "Game" / "Holvane.ini", folder / "lock"}) {
+        ASSERT_EQ(lchown(path.c_str(), kSomeoneElse, kSomeoneElse), 0) << path;
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(test::SetChanged(folder, kLongAgo));
+
+    sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+
+    EXPECT_TRUE(fs::exists(folder / "Game" / "Holvane.ini")) << "another user's folder was emptied";
+}
+
+// Another program, while the removal runs, swaps a folder below a stale scratch folder for a link
+// to a folder outside, again and again: the removal goes on in the folder it opened, and nothing
+// outside is touched. (Removed by name, each entry would be looked for through the link.)
+TEST(StaleScratchFolders, AFolderSwappedForALinkIsNeverEntered) {
+    const Below below;
+    const fs::path outside = below.Path() / "outside";
+    constexpr int kFiles = 64;
+    const auto name = [](int i) { return "file" + std::to_string(i); };
+    for (int i = 0; i < kFiles; ++i) {
+        test::WriteFile(outside / name(i), "keep");
+    }
+    constexpr int kRounds = 100;
+    int touched = 0;
+    for (int round = 0; round < kRounds && touched == 0; ++round) {
+        const fs::path folder = below.Path() / kName;
+        const fs::path inner = folder / "Game";
+        for (int i = 0; i < kFiles; ++i) {
+            test::WriteFile(inner / name(i), "");
+        }
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+        ASSERT_TRUE(test::SetChanged(folder, kLongAgo));
+        std::atomic<bool> ended{false};
+        std::thread swapper([&] {
+            const fs::path aside = folder / "Game.aside";
+            while (!ended.load()) {
+                if (rename(inner.c_str(), aside.c_str()) == 0) {
+                    symlink(outside.c_str(), inner.c_str());
+                    std::this_thread::yield();
+                    unlink(inner.c_str());
+                    rename(aside.c_str(), inner.c_str());
+                }
+            }
+        });
+        sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+        ended = true;
+        swapper.join();
+        for (int i = 0; i < kFiles; ++i) {
+            touched += fs::exists(outside / name(i)) ? 0 : 1;
+        }
+        std::error_code ignored;
+        sim::platform::RemoveTree(folder, ignored);
+    }
+    EXPECT_EQ(touched, 0) << "files outside the scratch folder were removed through a link";
+}
+
+// ---- Modes --------------------------------------------------------------------------------------
+
+// Every entry below root: none may be written by anyone but its user, and root is its user's
+// alone.
+void ExpectPrivate(const fs::path& root) {
+    struct stat status {};
+    ASSERT_EQ(lstat(root.c_str(), &status), 0) << root;
+    EXPECT_EQ(status.st_mode & 07777, 0700u) << root;
+    std::error_code error;
+    int entries = 0;
+    for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end;
+         entry.increment(error)) {
+        ASSERT_EQ(lstat(entry->path().c_str(), &status), 0) << entry->path();
+        EXPECT_EQ(status.st_mode & (S_IWGRP | S_IWOTH), 0u)
+            << entry->path() << " has mode 0" << std::oct << (status.st_mode & 07777);
+        ++entries;
+    }
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_GT(entries, 3) << "nothing to look at in " << root;
+}
+
+// A run's scratch folder and what a session and a check put into it (the game folder, the
+// settings, the plugin's log and output) are the same whatever the umask: under umask 000 another
+// user could otherwise write into them.
+TEST(ScratchFolder, ModesDoNotDependOnTheUmask) {
+    for (const mode_t mask : {0000, 0022, 0077}) {
+        SCOPED_TRACE("umask 0" + std::to_string(mask / 8) + std::to_string(mask % 8));
+        const Below below;
+        const mode_t before = umask(mask);
+
+        const fs::path scenario = below.Path() / "kept.scenario";
+        test::WriteFile(scenario,
+                        "ini\n| [Settings]\n| bLogging = 1\nload\npost-load\n"
+                        "data-loaded\nload-save\n");
+        setenv("TMPDIR", below.Path().c_str(), 1);
+        const test::ToolRun session =
+            test::RunTool({"--keep", "--json", scenario.string()}, below.Path() / "output");
+        unsetenv("TMPDIR");
+        EXPECT_EQ(session.status, 0) << session.out << session.err;
+        const std::string start = session.out.substr(0, session.out.find('\n'));
+        const std::string key = "\"scratchFolder\":\"";
+        const std::size_t at = start.find(key);
+        ASSERT_NE(at, std::string::npos) << start;
+        const fs::path kept =
+            start.substr(at + key.size(), start.find('"', at + key.size()) - at - key.size());
+        ExpectPrivate(kept);
+        EXPECT_EQ(sim::host::Stage::RemoveKept(kept), "");
+
+        sim::host::Stage stage;
+        ASSERT_EQ(stage.Make(below.Path(), "holvane-check"), "");
+        test::WriteFile(below.Path() / "Holvane.ini", test::kIni);
+        check::CheckOptions options;
+        options.pluginPath = sim::PluginBesideProgram();
+        options.iniFile = (below.Path() / "Holvane.ini").string();
+        options.stage = &stage;
+        std::FILE* const out = std::tmpfile();
+        EXPECT_EQ(check::CheckSettings(options, out, out), 0);
+        std::fclose(out);
+        ExpectPrivate(stage.Root());
+        EXPECT_EQ(stage.Remove(), "");
+        umask(before);
+    }
+}
+
+#endif
 
 }  // namespace

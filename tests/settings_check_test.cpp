@@ -1049,7 +1049,9 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
     // What is not a file at all: read as one, a pipe would wait for a writer, a device give
     // bytes without end or never answer.
 #if defined(_WIN32)
-    for (const char* const device : {"NUL", "CON", "COM1"}) {
+    // Windows ignores what follows a device's name: COM1.ini is the port COM1 (the check makes the
+    // path absolute as Windows does, which says so too).
+    for (const char* const device : {"NUL", "CON", "COM1", "COM1.ini"}) {
         cases.push_back({device, {device}, "it is the name of a Windows device, not a file"});
     }
 #else

@@ -3,7 +3,8 @@
 # reaches that server rather than starting a second one on the same prefix, --stop stops it, and
 # --stop says so when it cannot reach it. A copy of the script in a project folder of its own,
 # whose name has a letter outside ASCII, so that its prefix is a fresh one below that folder's
-# build/; called in the C locale, in which Wine would reach no such path.
+# build/; called in the C locale, in which Wine would reach no such path. Then, with a stand-in for
+# Wine, that it refuses to start a program without Wine's preloader.
 #   tests/wine_run_test.sh WINE_RUN_SH WORK_FOLDER
 set -uo pipefail
 wine_run=$1 work=$2
@@ -67,6 +68,27 @@ run "$other" cmd /c exit
 run "$other" --stop
 [[ $status == 0 ]] || fail "--stop of the new server: exit status $status: $err"
 running "$other" && fail "--stop left the new wineserver running"
+
+# Without Wine's preloader Wine now and then ends a program before it starts, without a word:
+# wine-run.sh refuses to run one then, and says what is missing. A copy whose Wine is a stand-in
+# that notes each start, in a folder with and without a preloader beside it.
+fake="$work/fake wine"
+mkdir -p "$fake"
+printf '#!/bin/sh\necho started >>"%s/started"\n' "$fake" >"$fake/wine64"
+chmod +x "$fake/wine64"
+sed "s|^wine=.*|wine=\"$fake/wine64\"|" "$wine_run" >"$fake/wine-run.sh"
+grep -q "^wine=\"$fake/wine64\"$" "$fake/wine-run.sh" || fail "wine-run.sh names its Wine otherwise"
+fake_run() {
+  err=$(WINEPREFIX="$work/own prefix" bash "$fake/wine-run.sh" program.exe 2>&1 >/dev/null)
+  status=$?
+}
+fake_run
+[[ $status == 127 && $err == *"$fake/wine64-preloader is missing (package wine64-preloader)"* ]] ||
+  fail "without the preloader: exit status $status: $err"
+[[ ! -e $fake/started ]] || fail "without the preloader Wine was started"
+cp "$fake/wine64" "$fake/wine64-preloader"
+fake_run
+[[ $status == 0 && -e $fake/started ]] || fail "with the preloader: exit status $status: $err"
 
 ((failures == 0)) || exit 1
 echo "wine-run: every case holds"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
+#include "sim/platform/NewFile.h"
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/Utf8Path.h"
 
@@ -90,6 +90,10 @@ bool ChangedLongAgo(const fs::path& folder) {
     return Ticks(now) > Ticks(data.ftLastWriteTime) + kGraceSeconds * kTicksPerSecond;
 }
 
+bool HasKeptMark(const fs::path& folder) {
+    return Exists(folder / kKept);
+}
+
 // A running program holds its lock without delete sharing, so asking for delete access fails
 // while it runs.
 enum class Lock { kFree, kHeld, kNone };
@@ -123,9 +127,17 @@ bool RandomBytes(std::uint8_t* bytes, std::size_t size) {
     return true;
 }
 
-bool ChangedLongAgo(const fs::path& folder) {
+// Another user's folder, or one that others may write in, is theirs as much as this user's: what
+// is in it, and what it is, can change under the removal.
+bool IsOwnAndPrivate(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder's state is asked of its descriptor, never of its name.
+bool ChangedLongAgo(int folder) {
     struct stat status {};
-    if (lstat(folder.c_str(), &status) != 0) {
+    if (fstat(folder, &status) != 0) {
         return false;
     }
     const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
@@ -134,25 +146,48 @@ bool ChangedLongAgo(const fs::path& folder) {
     return now > static_cast<std::int64_t>(status.st_mtime) + kGraceSeconds;
 }
 
-// A running program holds an exclusive flock on its lock.
+bool HasKeptMark(int folder) {
+    struct stat status {};
+    return fstatat(folder, kKept, &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+// A running program holds an exclusive flock on its lock, a regular file of its user's. Anything
+// else of that name is no lock of ours: a pipe would block the open for ever, a device do what
+// opening it does, so it is not opened.
 enum class Lock { kFree, kHeld, kNone };
-Lock LockOf(const fs::path& folder) {
-    const int lock = open((folder / kLock).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+Lock LockOf(int folder) {
+    struct stat named {};
+    if (fstatat(folder, kLock, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? Lock::kNone : Lock::kHeld;
+    }
+    if (!S_ISREG(named.st_mode) || named.st_uid != geteuid()) {
+        return Lock::kNone;
+    }
+    const int lock =
+        openat(folder, kLock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (lock < 0) {
         return errno == ENOENT ? Lock::kNone : Lock::kHeld;
     }
-    const bool free = flock(lock, LOCK_EX | LOCK_NB) == 0;
+    struct stat opened {};
+    Lock result = Lock::kHeld;
+    if (fstat(lock, &opened) == 0) {
+        result = !S_ISREG(opened.st_mode) || opened.st_uid != geteuid() ? Lock::kNone
+                 : flock(lock, LOCK_EX | LOCK_NB) == 0                  ? Lock::kFree
+                                                                        : Lock::kHeld;
+    }
     close(lock);
-    return free ? Lock::kFree : Lock::kHeld;
+    return result;
 }
 
 #endif
 
-// Whether no running program holds the folder. The lock is asked before the mark of a kept
-// folder: a run marks its folder kept before it lets its lock go.
-bool IsStale(const fs::path& folder) {
+// Whether no running program holds the folder (a path on Windows, a descriptor elsewhere). The
+// lock is asked before the mark of a kept folder: a run marks its folder kept before it lets its
+// lock go.
+template <class Folder>
+bool IsStale(const Folder& folder) {
     const Lock lock = LockOf(folder);
-    if (Exists(folder / kKept)) {
+    if (HasKeptMark(folder)) {
         return false;
     }
     return lock == Lock::kFree || (lock == Lock::kNone && ChangedLongAgo(folder));
@@ -189,17 +224,42 @@ fs::path TemporaryFolder(std::error_code& error) {
 }
 
 void RemoveStaleScratchFolders(const fs::path& below, std::string_view prefix) {
+#if !defined(_WIN32)
+    const int parent = open(below.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        return;
+    }
+#endif
     std::error_code error;
     for (fs::directory_iterator entry(below, error), end; !error && entry != end;
          entry.increment(error)) {
-        std::error_code ignored;
-        // A link is never followed: only a folder of its own name counts.
-        if (!IsScratchName(Utf8Text(entry->path().filename()), prefix) ||
-            !fs::is_directory(entry->symlink_status(ignored)) || !IsStale(entry->path())) {
+        const std::string name = Utf8Text(entry->path().filename());
+        if (!IsScratchName(name, prefix)) {
             continue;
         }
-        sim::platform::RemoveTree(entry->path(), ignored);
+        std::error_code ignored;
+#if defined(_WIN32)
+        // A link is never followed: only a folder of its own name counts.
+        if (fs::is_directory(entry->symlink_status(ignored)) && IsStale(entry->path())) {
+            sim::platform::RemoveTree(entry->path(), ignored);
+        }
+#else
+        // Opened as the folder it is, not through a link; what it is, is asked of what is open.
+        const int folder =
+            openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) {
+            continue;
+        }
+        struct stat status {};
+        if (fstat(folder, &status) == 0 && IsOwnAndPrivate(status) && IsStale(folder)) {
+            sim::platform::RemoveFolderAt(parent, name, folder, ignored);
+        }
+        close(folder);
+#endif
     }
+#if !defined(_WIN32)
+    close(parent);
+#endif
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -254,17 +314,24 @@ std::string ScratchFolder::Make(const fs::path& below, std::string_view prefix,
         }
         lock_ = lock;
 #else
-        if (mkdir(folder.c_str(), 0777) != 0) {
+        if (mkdir(folder.c_str(), 0700) != 0) {
             if (errno == EEXIST) {
                 continue;
             }
             return ScratchProblem(words, "cannot create", folder, SystemWords(errno));
         }
         path_ = folder;
+        // Its user's alone, whatever the umask took away or left: no one else may enter it, and
+        // a later run removes only a folder of its user's that no one else may write in.
+        if (chmod(folder.c_str(), 0700) != 0) {
+            const std::string why = SystemWords(errno);
+            Remove();
+            return ScratchProblem(words, "cannot make private", folder, why);
+        }
         // Locked before it takes its name, so that no later run finds it free in between.
         const fs::path fresh = folder / "lock.new";
-        lock_ = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0 ||
+        lock_ = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lock_ < 0 || fchmod(lock_, 0600) != 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0 ||
             rename(fresh.c_str(), (folder / kLock).c_str()) != 0) {
             const std::string why = SystemWords(errno);
             Remove();
@@ -279,10 +346,11 @@ std::string ScratchFolder::Make(const fs::path& below, std::string_view prefix,
 
 std::string ScratchFolder::Keep() {
     if (!path_.empty() && !kept_) {
-        std::ofstream mark(path_ / kKept, std::ios::binary);
-        mark.close();
-        if (!mark) {
-            return ScratchProblem(words_, "cannot keep", path_, "its mark cannot be written");
+        std::error_code error;
+        if (!sim::platform::WriteNewFile(path_ / kKept, "", sim::platform::FileAccess::kPrivate,
+                                         error)) {
+            return ScratchProblem(words_, "cannot keep", path_,
+                                  "its mark cannot be written: " + error.message());
         }
         kept_ = true;
     }

@@ -10,7 +10,8 @@
 // lock away before it lets it go. A folder the run was asked to keep holds a file "kept", and
 // stays. On Windows the run holds the folder itself open without delete sharing too: no one can
 // rename it and put another of its name in its place (Windows refuses to rename a folder that
-// holds an open file; Wine does not).
+// holds an open file; Wine does not). On Linux the folder is its user's alone (mode 0700, whatever
+// the umask), and so is what the stage puts in it.
 #pragma once
 
 #include <filesystem>
@@ -40,8 +41,10 @@ struct ScratchWords {
 fs::path TemporaryFolder(std::error_code& error);
 
 // Removes every folder of prefix's form in below that an earlier run left and no running one
-// holds. Names of other shapes, links and files are left alone; what cannot be removed stays for
-// the next run.
+// holds. Names of other shapes, links and files are left alone, and on Linux so is a folder of
+// another user's or one that others may write in (below may be a /tmp shared by everyone), and a
+// lock that is no regular file of this user's is no lock; what cannot be removed stays for the
+// next run.
 void RemoveStaleScratchFolders(const fs::path& below, std::string_view prefix);
 
 class ScratchFolder {

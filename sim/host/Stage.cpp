@@ -76,10 +76,21 @@ std::string Stage::Make(const fs::path& below, std::string_view prefix, const Sc
         return problem;
     }
     for (const fs::path& folder : {IniPath().parent_path(), Documents()}) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) {
-            return "cannot create " + Utf8Text(folder) + ": " + error.message();
+        // Each folder down from the root, made as the root is: its user's alone, whatever the
+        // umask (the folders the plugin makes take the umask's modes, as on Windows its own).
+        fs::path made = Root();
+        for (const fs::path& part : folder.lexically_relative(Root())) {
+            made /= part;
+            std::error_code error;
+            fs::create_directory(made, error);
+#if !defined(_WIN32)
+            if (!error) {
+                fs::permissions(made, fs::perms::owner_all, fs::perm_options::replace, error);
+            }
+#endif
+            if (error) {
+                return "cannot create " + Utf8Text(made) + ": " + error.message();
+            }
         }
     }
     return {};

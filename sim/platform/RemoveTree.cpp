@@ -6,6 +6,14 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
 #endif
 
 namespace sim::platform {
@@ -14,15 +22,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LinkLeftCategory : public std::error_category {
+class RemovalCategory : public std::error_category {
   public:
     const char* name() const noexcept override { return "remove-tree"; }
-    std::string message(int) const override {
+    std::string message(int code) const override {
+        if (code == kReplaced) {
+            return "a folder was put in the place of one being removed; it is left as it is";
+        }
         return "a link that the Windows calls can remove only by removing what it points to (a "
                "Unix symbolic link seen through Wine) is left in place, with the folders that "
                "hold it";
     }
+    static constexpr int kLinkLeft = 1;
+    static constexpr int kReplaced = 2;
 };
+
+const RemovalCategory& Category() {
+    static const RemovalCategory category;
+    return category;
+}
 
 // Removes what it can and keeps the first reason something stayed.
 struct Removal {
@@ -221,47 +239,134 @@ void RemoveTop(const fs::path& path, Removal& removal) {
 
 #else
 
-void Remove(const fs::path& path, Removal& removal) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (status.type() == fs::file_type::not_found) {
+std::error_code Errno() {
+    return {errno, std::system_category()};
+}
+
+void RemoveEntry(int parent, const char* name, Removal& removal);
+
+// Removes everything the folder open as folder holds, through that descriptor: a folder below it
+// that another program swaps for a link meanwhile is never entered by its name.
+void RemoveContents(int folder, Removal& removal) {
+    const int listing = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* const dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (dir == nullptr) {
+        removal.Fail(Errno());
+        if (listing >= 0) {
+            close(listing);
+        }
         return;
     }
-    if (error) {
-        removal.Fail(error);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* const entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    if (errno != 0) {
+        removal.Fail(Errno());
+    }
+    closedir(dir);
+    for (const std::string& name : names) {
+        RemoveEntry(folder, name.c_str(), removal);
+    }
+}
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder open as folder, which is (or was) the entry name of parent: emptied, then removed
+// by its name only while that name still is that folder.
+void RemoveOpenFolder(int parent, const char* name, int folder, Removal& removal) {
+    RemoveContents(folder, removal);
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(folder, &opened) != 0) {
+        removal.Fail(Errno());
         return;
     }
-    if (status.type() == fs::file_type::directory) {
-        std::vector<fs::path> entries;
-        for (fs::directory_iterator entry(path, error), end; !error && entry != end;
-             entry.increment(error)) {
-            entries.push_back(entry->path());
+    if (fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            removal.Fail(Errno());
         }
-        if (error) {
-            removal.Fail(error);
+        return;
+    }
+    if (!SameEntry(opened, named)) {
+        removal.Fail({RemovalCategory::kReplaced, Category()});
+        return;
+    }
+    if (unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        removal.Fail(Errno());
+    }
+}
+
+// The entry name of the folder open as parent, relative to that descriptor, as rm -rf removes
+// it: a folder is opened without following a link, listed and emptied through its own
+// descriptor; anything else, a symbolic link above all, is unlinked as the name it is.
+void RemoveEntry(int parent, const char* name, Removal& removal) {
+    struct stat status {};
+    if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            removal.Fail(Errno());
         }
-        for (const fs::path& entry : entries) {
-            Remove(entry, removal);
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder >= 0) {
+            RemoveOpenFolder(parent, name, folder, removal);
+            close(folder);
+            return;
+        }
+        // Swapped for a link or a file since it was looked at: that goes as a name.
+        if (errno != ELOOP && errno != ENOTDIR) {
+            if (errno != ENOENT) {
+                removal.Fail(Errno());
+            }
+            return;
         }
     }
-    // A symbolic link is unlinked: what it points to stays.
-    fs::remove(path, error);
-    if (error) {
-        removal.Fail(error);
+    if (unlinkat(parent, name, 0) != 0 && errno != ENOENT) {
+        removal.Fail(Errno());
     }
 }
 
 void RemoveTop(const fs::path& path, Removal& removal) {
-    Remove(path, removal);
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        removal.Fail(std::make_error_code(std::errc::invalid_argument));
+        return;
+    }
+    // The folders above it are the caller's, links and all (a TMPDIR may be one).
+    const int parent = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        if (errno != ENOENT) {
+            removal.Fail(Errno());
+        }
+        return;
+    }
+    RemoveEntry(parent, name.c_str(), removal);
+    close(parent);
 }
 
 #endif
 
 }  // namespace
 
+#if !defined(_WIN32)
+bool RemoveFolderAt(int parent, const std::string& name, int folder, std::error_code& error) {
+    Removal removal;
+    RemoveOpenFolder(parent, name.c_str(), folder, removal);
+    error = removal.first;
+    return !error;
+}
+#endif
+
 std::error_code LinkLeftError() {
-    static const LinkLeftCategory category;
-    return {1, category};
+    return {RemovalCategory::kLinkLeft, Category()};
 }
 
 bool RemoveTree(const fs::path& folder, std::error_code& error) {

@@ -1,10 +1,14 @@
 // Removing a folder this project made, with everything below it, without ever following a link.
 // std::filesystem::remove_all cannot promise that everywhere: MinGW's libstdc++ sees no links at
 // all on Windows, so it enters a directory link, empties and removes the folder it points to (and
-// under Wine then spins for ever on the link it cannot remove).
+// under Wine then spins for ever on the link it cannot remove). On Linux removal goes through
+// descriptors, as rm -rf's does: each folder is opened without following a link, relative to its
+// parent's descriptor, listed from its own, and each entry removed relative to it, so that a
+// folder swapped for a link between the listing and the removals is never entered by its name.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace sim::platform {
@@ -18,6 +22,13 @@ namespace sim::platform {
 // true when nothing is left (a folder that does not exist leaves nothing); otherwise false, and
 // error says why the first thing that stayed could not go. The caller names the folder.
 bool RemoveTree(const std::filesystem::path& folder, std::error_code& error);
+
+#if !defined(_WIN32)
+// The same for a folder already open as the descriptor folder, which is the entry name of the
+// folder open as parent: it is emptied through folder, and its name removed only while it still
+// names that folder (what was put in its place stays).
+bool RemoveFolderAt(int parent, const std::string& name, int folder, std::error_code& error);
+#endif
 
 // The error when a link stays because the Windows calls can remove it only by removing what it
 // points to: Wine shows a Unix symbolic link as a plain folder or file (a folder with the

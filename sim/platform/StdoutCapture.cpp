@@ -12,6 +12,7 @@
 #define fileno _fileno
 #define close _close
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -23,7 +24,11 @@ StdoutCapture::StdoutCapture(const std::string& file) : file_(file) {
 #if defined(_WIN32)
     const int fd = _wopen(Utf8Path(file).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 #else
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Its user's alone, whatever the umask, as everything in a scratch folder.
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        fchmod(fd, 0600);
+    }
 #endif
     if (fd >= 0) {
         dup2(fd, fileno(stdout));
