@@ -221,8 +221,7 @@ ScriptExtender* ScriptExtender::current_ = nullptr;
 
 ScriptExtender::ScriptExtender() {
     current_ = this;
-    // The script extender build for runtime 1.14.74.
-    interface_.extenderVersion = sfse::PackVersion(0, 2, 16, 0);
+    interface_.extenderVersion = kExtenderVersion;
     interface_.runtimeVersion = kGameRuntime;
     interface_.QueryInterface = &ScriptExtender::QueryInterface;
     interface_.GetPluginHandle = &ScriptExtender::GetPluginHandle;
