@@ -80,6 +80,16 @@ MISTAKES = [
      "\u201c (left double quotation mark, U+201C) at character 1 is not allowed"),
 ]
 
+
+def plugin_runtime():
+    """The game runtime the plugin is built for, from its one definition, SFSEPlugin/PluginInfo.h,
+    as the check writes it: major.minor.build, the build only where it is not zero."""
+    text = (Path(__file__).resolve().parent.parent / "SFSEPlugin" / "PluginInfo.h").read_text()
+    parts = [re.search(rf"^#define HOLVANE_RUNTIME_{part} (\d+)$", text, re.M).group(1)
+             for part in ("MAJOR", "MINOR", "BUILD")]
+    return ".".join(parts if parts[2] != "0" else parts[:2])
+
+
 # An installed Holvane.dll of each kind: its name, where it is installed (the game folder's
 # Data\SFSE\Plugins, or beside a settings file dropped onto the check), what the file is, and what
 # the report says of it: the version its record holds (None: it has none), part of what it is,
@@ -93,7 +103,7 @@ INSTALLED = [
     # Kept after a game update: judged against the game's runtime, not its own.
     ("a build for another game runtime", "game folder", "old runtime", "2.5",
      "Holvane 2.5, which the script extender would not load (disabled, incompatible with current "
-     "version of the game (runtime 1.14.74 is not among the plugin's runtimes))",
+     f"version of the game (runtime {plugin_runtime()} is not among the plugin's runtimes))",
      "runs no Holvane from it"),
     ("a damaged export table", "dropped", "damaged", None,
      "damaged export table (its list of names lies outside", "runs no Holvane from it"),

@@ -6,12 +6,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SFSEPlugin/PluginInfo.h"
 #include "sim/platform/Utf8Path.h"
 #include "tests/support/Session.h"
 
 namespace {
 
 using testing::HasSubstr;
+
+// A version as the loader packs it, by this test's own reckoning: major in bits 24-31, minor in
+// 16-23, build in 4-15, as the script extender's own list of runtimes has them.
+constexpr std::uint32_t Packed(std::uint32_t major, std::uint32_t minor, std::uint32_t build) {
+    return major << 24 | minor << 16 | build << 4;
+}
+static_assert(Packed(1, 14, 74) == 0x010E04A0);
+
+// The plugin's version and game runtime, from their one definition in SFSEPlugin/PluginInfo.h.
+constexpr std::uint32_t kPluginVersion =
+    Packed(HOLVANE_VERSION_MAJOR, HOLVANE_VERSION_MINOR, HOLVANE_VERSION_BUILD) |
+    HOLVANE_VERSION_SUB;
+constexpr std::uint32_t kRuntime =
+    Packed(HOLVANE_RUNTIME_MAJOR, HOLVANE_RUNTIME_MINOR, HOLVANE_RUNTIME_BUILD);
 
 std::vector<std::uint8_t> Expected() {
     std::vector<std::uint8_t> bytes(604, 0);
@@ -21,12 +36,12 @@ std::vector<std::uint8_t> Expected() {
         }
     };
     put32(0x000, 1);
-    put32(0x004, 0x02050000);
+    put32(0x004, kPluginVersion);
     const char name[] = "Holvane - SFSE Plugin by Dorvesk";
     std::memcpy(&bytes[0x008], name, sizeof name - 1);
     const char author[] = "Dorvesk";
     std::memcpy(&bytes[0x108], author, sizeof author - 1);
-    put32(0x210, 0x010E04A0);
+    put32(0x210, kRuntime);
     return bytes;
 }
 
@@ -94,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     Records, VersionRecordRefusal,
     testing::Values(Refusal{"Format0", 0x000, 0, "version record format 0 is not supported"},
                     Refusal{"Format2", 0x000, 2, "version record format 2 is not supported"},
-                    Refusal{"OtherRuntime", 0x210, 0x010E04B0,
+                    Refusal{"OtherRuntime", 0x210, kRuntime + Packed(0, 0, 1),
                             "incompatible with current version of the game"},
                     Refusal{"NoRuntime", 0x210, 0, "incompatible with current version of the game"},
                     Refusal{"EmptyName", 0x008, 0, "has no name"}),
