@@ -536,7 +536,9 @@ Reading ReadMessages(const fs::path& root) {
             std::any_of(site.pieces.begin(), site.pieces.end(),
                         [](const Value& v) { return v.kind == Value::kParameter; });
         if (!forwarded) {
-            if (call.function >= 0) {
+            if (site.function.kind == Value::kLiteral) {
+                site.message.function = site.function.text;
+            } else if (site.function.kind == Value::kFunctionName && call.function >= 0) {
                 site.message.function =
                     sources.functions[static_cast<std::size_t>(call.function)].name;
             }

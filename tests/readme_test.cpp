@@ -75,25 +75,31 @@ std::vector<Release> ReleaseTable(const test::Lines& readme) {
 // The versions a line names: each run of digits and dots of three or four numbers, as its first
 // three (a product version such as "2.5.0.0" names 2.5.0).
 std::vector<std::string> VersionsIn(const std::string& line) {
+    // By hand, not by std::regex, whose matching recurses once a character: the fuzz seeds hold
+    // lines of thousands of digits.
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     std::vector<std::string> versions;
-    static const std::regex run(R"([0-9][0-9.]*)");
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), run);
-         it != std::sregex_iterator(); ++it) {
-        const std::size_t at = static_cast<std::size_t>(it->position());
-        if (at > 0 && (std::isalnum(static_cast<unsigned char>(line[at - 1])) != 0 ||
-                       line[at - 1] == '.' || line[at - 1] == '_')) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const bool starts =
+            isDigit(line[i]) &&
+            (i == 0 || (std::isalnum(static_cast<unsigned char>(line[i - 1])) == 0 &&
+                        line[i - 1] != '.' && line[i - 1] != '_'));
+        if (!starts) {
+            ++i;
             continue;
         }
-        std::string text = it->str();
-        while (text.ends_with(".")) {
-            text.pop_back();
+        std::vector<std::string> parts(1);
+        for (; i < line.size() && (isDigit(line[i]) || line[i] == '.'); ++i) {
+            if (line[i] == '.') {
+                parts.emplace_back();
+            } else {
+                parts.back() += line[i];
+            }
         }
-        std::vector<std::string> parts;
-        std::size_t from = 0;
-        for (std::size_t dot; (dot = text.find('.', from)) != std::string::npos; from = dot + 1) {
-            parts.push_back(text.substr(from, dot - from));
+        while (parts.size() > 1 && parts.back().empty()) {
+            parts.pop_back();  // a dot that ends a sentence
         }
-        parts.push_back(text.substr(from));
         if ((parts.size() == 3 || parts.size() == 4) &&
             std::none_of(parts.begin(), parts.end(), [](const auto& p) { return p.empty(); })) {
             versions.push_back(parts[0] + "." + parts[1] + "." + parts[2]);
