@@ -435,26 +435,12 @@ std::string LevelOf(const std::string& argument) {
 }
 
 // The output calls this test cannot read; outside the log writer, each is a problem.
-const std::set<std::string> kUnreadWriters = {"fwrite",
-                                              "fputs",
-                                              "puts",
-                                              "fprintf",
-                                              "putchar",
-                                              "fputc",
-                                              "putc",
-                                              "vprintf",
-                                              "vfprintf",
-                                              "WriteFile",
-                                              "WriteConsoleA",
-                                              "WriteConsoleW",
-                                              "OutputDebugStringA",
-                                              "OutputDebugStringW",
-                                              "MessageBoxW",
-                                              "MessageBoxExA",
-                                              "MessageBoxExW",
-                                              "HOLVANE_LOG",
-                                              "Log",
-                                              "Write"};
+// clang-format off
+const std::set<std::string> kUnreadWriters = {
+    "fwrite", "fputs", "puts", "fprintf", "putchar", "fputc", "putc", "vprintf", "vfprintf",
+    "WriteFile", "WriteConsoleA", "WriteConsoleW", "OutputDebugStringA", "OutputDebugStringW",
+    "MessageBoxW", "MessageBoxExA", "MessageBoxExW", "HOLVANE_LOG", "Log", "Write"};
+// clang-format on
 
 struct Reading {
     std::vector<Message> messages;
