@@ -11,7 +11,15 @@
 #define HOLVANE_VERSION_SUB 0
 #define HOLVANE_VERSION_TEXT "2.5.0.0"
 
-// The game runtime the offsets in host/HostGame.h were taken from: 1.14.74.
+// The game runtime the offsets in host/HostGame.h were taken from: 1.14.74. The one definition
+// of it: the version record, holvane-run, the simulated script extender and the tests take it
+// from here; a test names each document that names another (README: "When the game updates").
 #define HOLVANE_RUNTIME_MAJOR 1
 #define HOLVANE_RUNTIME_MINOR 14
 #define HOLVANE_RUNTIME_BUILD 74
+
+// The script extender release for that runtime: 0.2.16. The version record does not hold it; the
+// simulated script extender reports it, and the README's release table names it.
+#define HOLVANE_SFSE_MAJOR 0
+#define HOLVANE_SFSE_MINOR 2
+#define HOLVANE_SFSE_BUILD 16

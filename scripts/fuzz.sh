@@ -8,6 +8,12 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 seconds=${1:-600}
+if [[ ! $seconds =~ ^[0-9]+$ ]] || ((10#$seconds == 0)); then
+  echo "usage: scripts/fuzz.sh [seconds per target] (default 600); \"$seconds\" is not a whole number of seconds above 0" >&2
+  exit 2
+fi
+seconds=$((10#$seconds))
+echo "== fuzzing: every fuzzer at once for $seconds s, about $(((seconds + 59) / 60)) min after the build"
 scripts/setup.sh test
 scripts/build.sh fuzz "the fuzzers (clang)"
 

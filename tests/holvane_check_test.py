@@ -81,6 +81,29 @@ MISTAKES = [
      "\u201c (left double quotation mark, U+201C) at character 1 is not allowed"),
 ]
 
+
+def defined_version(name):
+    """A version of SFSEPlugin/PluginInfo.h, the one definition of each (RUNTIME: the game runtime
+    the plugin is built for; SFSE: the script extender built for it), as [major, minor, build]."""
+    text = (Path(__file__).resolve().parent.parent / "SFSEPlugin" / "PluginInfo.h").read_text()
+    return [int(re.search(rf"^#define HOLVANE_{name}_{part} (\d+)$", text, re.M).group(1))
+            for part in ("MAJOR", "MINOR", "BUILD")]
+
+
+def version_text(parts):
+    """A version as the check writes it: major.minor.build, the build only where it is not 0."""
+    return ".".join(str(p) for p in (parts if parts[2] != 0 else parts[:2]))
+
+
+def plugin_runtime():
+    return version_text(defined_version("RUNTIME"))
+
+
+# The script extender the check plays, and the build after it, which no record may require.
+EXTENDER = defined_version("SFSE")
+NEXT_EXTENDER = EXTENDER[:2] + [EXTENDER[2] + 1]
+
+
 # An installed Holvane.dll of each kind: its name, where it is installed (the game folder's
 # Data\SFSE\Plugins, or beside a settings file dropped onto the check), what the file is, and what
 # the report says of it: the version its record holds (None: it has none), part of what it is,
@@ -94,11 +117,12 @@ INSTALLED = [
     # Kept after a game update: judged against the game's runtime, not its own.
     ("a build for another game runtime", "game folder", "old runtime", "2.5",
      "Holvane 2.5, which the script extender would not load (disabled, incompatible with current "
-     "version of the game (runtime 1.14.74 is not among the plugin's runtimes))",
+     f"version of the game (runtime {plugin_runtime()} is not among the plugin's runtimes))",
      "runs no Holvane from it"),
     ("a build that requires a newer script extender", "dropped", "newer extender", "2.5",
      "Holvane 2.5, which the script extender would not load (disabled, requires newer script "
-     "extender (it requires 0.2.17 or later, not 0.2.16))", "runs no Holvane from it"),
+     f"extender (it requires {version_text(NEXT_EXTENDER)} or later, not {version_text(EXTENDER)}))",
+     "runs no Holvane from it"),
     # A record that names another plugin: the script extender would load it, but it is no Holvane.
     ("another plugin's record", "dropped", "other plugin", "2.5",
      'Not Holvane but the plugin "Another Plugin"', "runs no Holvane from it"),
@@ -368,7 +392,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         genuine = (cls.plugins / "Holvane.dll").read_bytes()
         kinds = {"genuine": genuine, "foreign": Path(ARGS.foreign_plugin).read_bytes(),
                  "old runtime": Path(ARGS.old_runtime_plugin).read_bytes(),
-                 "newer extender": requiring_extender(genuine, 0, 2, 17),
+                 "newer extender": requiring_extender(genuine, *NEXT_EXTENDER),
                  "damaged": damaged_export_table(genuine), "truncated": genuine[:len(genuine) // 2],
                  "other plugin": another_plugins_record(genuine),
                  "text": b"a text file named Holvane.dll\r\n", "folder": None, "huge": None}

@@ -804,7 +804,8 @@ TEST(RunnerTool, VersionNamesThePluginAndTheGameRuntime) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "holvane-run: Holvane 2.5 (Holvane - SFSE Plugin by Dorvesk), built for "
-              "Starfield runtime 1.14.74\n");
+              "Starfield runtime " +
+                  sim::VersionText(sim::kGameRuntime) + "\n");
 }
 
 // Scenario files as editors save them, and ones that are not what they seem.

@@ -326,5 +326,41 @@ for case in "${errors[@]}"; do
   [[ $err == *"$says"* ]] || fail "${arguments[*]}: says '$err', not '$says'"
 done
 
+# ---- The README's example, with this build's symbols ------------------------------------------
+# The command of "Reading a crash log" that names an archive and a DLL, run in a folder that holds
+# this build's under those names, prints what the README shows below it (the commit aside).
+readme=$source/README.md
+example=$(grep -m1 -E '^scripts/symbolize\.py --symbols [^ ]+\.zip --dll [^ ]+ ' "$readme")
+shown=$(awk -v command="$example" '
+  state == 0 && $0 == command { state = 1; next }
+  state == 1 && $0 == "```" { state = 2; next }
+  state == 2 && $0 == "```" { state = 3; next }
+  state == 3 && $0 == "```" { exit }
+  state == 3 { print }' "$readme")
+if [[ -z $example || -z $shown ]]; then
+  fail "README.md: no example of scripts/symbolize.py --symbols ARCHIVE --dll DLL with its output"
+else
+  read -r -a words <<<"${example//\'/}"
+  in=$work/readme-example
+  mkdir -p "$in"
+  for ((i = 1; i < ${#words[@]}; i++)); do
+    case ${words[i]} in
+      --symbols) cp "$symbols_archive" "$in/${words[i + 1]}" ;;
+      --dll) cp "$dll" "$in/${words[i + 1]}" ;;
+    esac
+  done
+  run "${words[@]:1}"
+  expect_status "the README's example" 0
+  # The first line ends in the commit of the build, which the README cannot know.
+  if [[ ${out%%source commit *} != "${shown%%source commit *}" ||
+        $(tail -n +2 <<<"$out") != "$(tail -n +2 <<<"$shown")" ]]; then
+    fail "README.md: the example of \"Reading a crash log\" ($example) shows
+$shown
+but this build prints
+$out"
+  fi
+  in=$work
+fi
+
 ((failures == 0)) || exit 1
 echo "symbolize: every case holds"

@@ -6,12 +6,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SFSEPlugin/PluginInfo.h"
 #include "sim/platform/Utf8Path.h"
 #include "tests/support/Session.h"
 
 namespace {
 
 using testing::HasSubstr;
+
+// A version as the loader packs it, by this test's own reckoning: major in bits 24-31, minor in
+// 16-23, build in 4-15, as the script extender's own list of runtimes has them.
+constexpr std::uint32_t Packed(std::uint32_t major, std::uint32_t minor, std::uint32_t build) {
+    return major << 24 | minor << 16 | build << 4;
+}
+static_assert(Packed(1, 14, 74) == 0x010E04A0);
+
+// The plugin's version and game runtime, from their one definition in SFSEPlugin/PluginInfo.h.
+constexpr std::uint32_t kPluginVersion =
+    Packed(HOLVANE_VERSION_MAJOR, HOLVANE_VERSION_MINOR, HOLVANE_VERSION_BUILD) |
+    HOLVANE_VERSION_SUB;
+constexpr std::uint32_t kRuntime =
+    Packed(HOLVANE_RUNTIME_MAJOR, HOLVANE_RUNTIME_MINOR, HOLVANE_RUNTIME_BUILD);
 
 std::vector<std::uint8_t> Expected() {
     std::vector<std::uint8_t> bytes(604, 0);
@@ -21,12 +36,12 @@ std::vector<std::uint8_t> Expected() {
         }
     };
     put32(0x000, 1);
-    put32(0x004, 0x02050000);
+    put32(0x004, kPluginVersion);
     const char name[] = "Holvane - SFSE Plugin by Dorvesk";
     std::memcpy(&bytes[0x008], name, sizeof name - 1);
     const char author[] = "Dorvesk";
     std::memcpy(&bytes[0x108], author, sizeof author - 1);
-    put32(0x210, 0x010E04A0);
+    put32(0x210, kRuntime);
     return bytes;
 }
 
@@ -74,7 +89,9 @@ std::string PatchedPlugin(const test::fs::path& folder, void (*change)(sfse::Plu
 }
 
 using Record = sfse::PluginVersionData;
-constexpr std::uint32_t kOtherRuntime = sfse::PackVersion(1, 14, 75, 0);
+// The build after the running runtime's, and after the extender's: never listed, never played.
+constexpr std::uint32_t kOtherRuntime = sim::kGameRuntime + (1u << 4);
+constexpr std::uint32_t kNextExtender = sim::kExtenderVersion + (1u << 4);
 
 // One rule of the loader's judgement of a record, and a record that shows it.
 struct Judgement {
@@ -149,8 +166,7 @@ const Judgement kJudgements[] = {
      },
      kIncompatible},
     {"NewerExtender", "a record that requires a newer script extender is refused",
-     [](Record& r) { r.seVersionRequired = sfse::PackVersion(0, 2, 17, 0); },
-     "disabled, requires newer script extender (it requires 0.2.17 or later, not 0.2.16)"},
+     [](Record& r) { r.seVersionRequired = kNextExtender; }, kNewerExtender},
     {"ThisExtender", "a record that requires this script extender is accepted",
      [](Record& r) { r.seVersionRequired = sim::kExtenderVersion; }, nullptr},
     {"NewerExtenderForAnIndependentRecord",

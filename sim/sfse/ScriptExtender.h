@@ -16,14 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "SFSEPlugin/PluginInfo.h"
 #include "SFSEPlugin/host/SFSEInterface.h"
 
 namespace sim {
 
-// The runtime the simulated game reports.
-inline constexpr std::uint32_t kGameRuntime = sfse::PackVersion(1, 14, 74, 0);
-// The script extender the simulated one plays: the build for that runtime.
-inline constexpr std::uint32_t kExtenderVersion = sfse::PackVersion(0, 2, 16, 0);
+// The runtime the simulated game reports, and the version of the script extender built for it:
+// those the plugin is built for (SFSEPlugin/PluginInfo.h).
+inline constexpr std::uint32_t kGameRuntime =
+    sfse::PackVersion(HOLVANE_RUNTIME_MAJOR, HOLVANE_RUNTIME_MINOR, HOLVANE_RUNTIME_BUILD, 0);
+inline constexpr std::uint32_t kExtenderVersion =
+    sfse::PackVersion(HOLVANE_SFSE_MAJOR, HOLVANE_SFSE_MINOR, HOLVANE_SFSE_BUILD, 0);
 
 // Paths are UTF-8 text.
 

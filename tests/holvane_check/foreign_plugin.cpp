@@ -1,9 +1,9 @@
-// A Holvane.dll built by anyone: Holvane's version record (its name, version 2.5, runtime
-// 1.14.74, or the one HOLVANE_FOREIGN_RUNTIME packs: a build for another game), and code of its
-// own. Its DllMain and its load entry each write a marker file into the folder %HOLVANE_MARKERS%
-// names: "<its file name> DllMain" and "<its file name> SFSEPlugin_Load". The tests install it as
-// Holvane.dll, carry it in place of HolvaneCheck's own copy, and plant it beside HolvaneCheck.exe
-// under the names of system libraries: no marker may ever appear.
+// A Holvane.dll built by anyone: Holvane's version record (its name, version 2.5, the runtime of
+// SFSEPlugin/PluginInfo.h, or the one HOLVANE_FOREIGN_RUNTIME packs: a build for another game),
+// and code of its own. Its DllMain and its load entry each write a marker file into the folder
+// %HOLVANE_MARKERS% names: "<its file name> DllMain" and "<its file name> SFSEPlugin_Load". The
+// tests install it as Holvane.dll, carry it in place of HolvaneCheck's own copy, and plant it
+// beside HolvaneCheck.exe under the names of system libraries: no marker may ever appear.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
