@@ -43,7 +43,7 @@ fs::path TmpfsOrTemporaryFolder() {
     const fs::path shm = "/dev/shm";
     return fs::is_directory(shm, error) && access("/dev/shm", W_OK) == 0
                ? shm
-               : sim::host::TemporaryFolder(error);
+               : sim::stage::TemporaryFolder(error);
 }
 
 // The settings file the mod ships, with bLogging as asked.
@@ -56,7 +56,7 @@ bool WriteSettings(const fs::path& folder, bool logging, std::string* error) {
         return false;
     }
     contents.replace(at, off.size(), logging ? "\nbLogging=1" : off);
-    const fs::path ini = sim::host::Stage::IniPathIn(folder);
+    const fs::path ini = sim::stage::Stage::IniPathIn(folder);
     fs::create_directories(ini.parent_path());
     std::ofstream(ini, std::ios::binary) << contents;
     return true;

@@ -13,8 +13,8 @@
 #include "check/WhyNotUsed.h"
 #include "platform/FileText.h"
 #include "platform/IniReader.h"
-#include "sim/host/Output.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/Output.h"
+#include "sim/stage/Stage.h"
 #include "sim/platform/FullPath.h"
 #include "sim/platform/Utf8Path.h"
 
@@ -23,9 +23,9 @@ namespace check {
 namespace {
 
 namespace fs = std::filesystem;
-using sim::host::Errors;
-using sim::host::MissingPlugin;
-using sim::host::Stage;
+using sim::stage::Errors;
+using sim::stage::MissingPlugin;
+using sim::stage::Stage;
 using sim::platform::Utf8Path;
 using sim::platform::Utf8Text;
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/host/Stage.h"
+#include "sim/stage/Stage.h"
 
 namespace check {
 
@@ -32,7 +32,7 @@ struct CheckOptions {
     std::string noEffect = {};
     // Null: a stage of the check's own, in a scratch folder removed at its end. Given: the plugin
     // plays on it and the caller removes it.
-    sim::host::Stage* stage = nullptr;
+    sim::stage::Stage* stage = nullptr;
 };
 
 // 0 when every entry is used as written (or left out with the documented default used) and every
@@ -40,7 +40,7 @@ struct CheckOptions {
 // or a line is not used as the player wrote it, or options.noEffect says why nothing is; 2 when
 // the file cannot be read or the plugin cannot be run. Results go to out,
 // errors to err (with json, JSON lines on out). Paths are UTF-8 text. On Windows a scratch
-// folder of the check's own goes when the process exits (sim/host/Stage.h).
+// folder of the check's own goes when the process exits (sim/stage/Stage.h).
 int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);
 
 // What to tell a player in a game folder (the one holding Starfield.exe) without the plugin's

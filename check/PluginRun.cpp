@@ -14,9 +14,9 @@ namespace check {
 
 namespace {
 
-using sim::host::ParsePluginLine;
-using sim::host::PluginLine;
-using sim::host::SplitLines;
+using sim::stage::ParsePluginLine;
+using sim::stage::PluginLine;
+using sim::stage::SplitLines;
 using sim::platform::Utf8Text;
 Found ReadEntry(const char* key) {
     std::vector<char> value(kValueCapacity, '\0');
@@ -34,7 +34,7 @@ Found ReadEntry(const char* key) {
 
 }  // namespace
 
-bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::host::Stage& stage,
+bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::stage::Stage& stage,
                PluginRun* run, std::string* why) {
     if (std::error_code error; !sim::platform::WriteNewFile(
             stage.IniPath(), contents, sim::platform::FileAccess::kPrivate, error)) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "check/Keys.h"
-#include "sim/host/Output.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/Output.h"
+#include "sim/stage/Stage.h"
 
 namespace check {
 
@@ -19,7 +19,7 @@ struct Found {
 
 // What the plugin did with the file at one save load.
 struct PluginRun {
-    std::vector<sim::host::PluginLine> reload;  // the lines of ReloadSettings
+    std::vector<sim::stage::PluginLine> reload;  // the lines of ReloadSettings
     int bLogging = -1;                          // from the settings report
     float times[3] = {};                        // fGunPlayerRelaxedWaitTime in each Situation
     Found found[kKeyCount];  // what the reader gives for each key, read as the plugin reads
@@ -28,7 +28,7 @@ struct PluginRun {
 
 // The plugin loaded on the stage, in its game folder, which holds contents as its Holvane.ini.
 // False, with why, when the plugin did not get as far as reading the file.
-bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::host::Stage& stage,
+bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::stage::Stage& stage,
                PluginRun* run, std::string* why);
 
 }  // namespace check

@@ -1,15 +1,15 @@
 #include "check/Report.h"
 
 #include "check/Characters.h"
-#include "sim/host/Output.h"
+#include "sim/stage/Output.h"
 
 namespace check {
 
 namespace {
 
-using sim::host::Condensed;
-using sim::host::Hanging;
-using sim::host::JsonLine;
+using sim::stage::Condensed;
+using sim::stage::Hanging;
+using sim::stage::JsonLine;
 
 // A text in double quotes as the player typed it, with what does not show marked: "1,5 ;\t".
 std::string Quoted(const Typed& text) {

@@ -4,15 +4,15 @@
 #include <optional>
 
 #include "check/Characters.h"
-#include "sim/host/Output.h"
+#include "sim/stage/Output.h"
 
 namespace check {
 
 namespace {
 
-using sim::host::ParsePluginLine;
-using sim::host::PluginLine;
-using sim::host::Shortest;
+using sim::stage::ParsePluginLine;
+using sim::stage::PluginLine;
+using sim::stage::Shortest;
 
 // Whether the whole text is one plain decimal number (no exponent) equal to value.
 bool ReadsAs(const std::string& text, float value) {
@@ -136,7 +136,7 @@ std::string WhyTimeNotUsed(const Entry& entry, const FileModel& model) {
     const std::size_t second = first == std::string::npos ? first : text.find('.', first + 1);
     if (second != std::string::npos) {
         return "a second dot ends the number: the plugin reads only " + Shortest(entry.seconds) +
-               ", the rest (" + sim::host::Quoted(text.substr(second)) + ") is ignored";
+               ", the rest (" + sim::stage::Quoted(text.substr(second)) + ") is ignored";
     }
     return "the plugin reads it as " + Shortest(entry.seconds);
 }

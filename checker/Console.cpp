@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "sim/host/Output.h"
+#include "sim/stage/Output.h"
 
 namespace checker {
 
@@ -84,7 +84,7 @@ ConsoleInfo InspectConsole() {
 }
 
 std::string Wrapped(const std::string& text, std::size_t width) {
-    using sim::host::Columns;
+    using sim::stage::Columns;
     std::string result;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -96,7 +96,7 @@ std::string Wrapped(const std::string& text, std::size_t width) {
         const std::string_view words = std::string_view(line).substr(lead);
         const bool path = words.substr(std::min<std::size_t>(1, words.size())).starts_with(":\\") ||
                           words.starts_with("\\\\");
-        // The report's lines come wrapped at this width already (sim::host::Hanging): a line
+        // The report's lines come wrapped at this width already (sim::stage::Hanging): a line
         // wider only holds a word too long for any line. Others go on at their hanging indent:
         // after a label of a few columns ("  why:   ", "note: "), else at their own.
         const std::size_t colon = line.find(": ");

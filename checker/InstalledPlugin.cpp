@@ -7,7 +7,7 @@
 #include "check/SettingsFile.h"
 #include "checker/PluginFile.h"
 #include "checker/SystemLibrary.h"
-#include "sim/host/Output.h"
+#include "sim/stage/Output.h"
 #include "sim/platform/Utf8Path.h"
 
 namespace checker {
@@ -69,7 +69,7 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     const auto& record = *read.record.record;
     const std::string name(record.name, strnlen(record.name, sizeof record.name));
     if (name != HOLVANE_DISPLAY_NAME) {
-        plugin.about = "Not Holvane but the plugin \"" + sim::host::Printable(name) + "\"";
+        plugin.about = "Not Holvane but the plugin \"" + sim::stage::Printable(name) + "\"";
         plugin.advice = NoHolvaneThere();
         plugin.runs = false;
         return plugin;
@@ -181,7 +181,7 @@ std::string InstalledText(const Installed& installed) {
 std::string InstalledJson(const Installed& installed) {
     std::string lines;
     for (const InstalledPlugin& plugin : installed.plugins) {
-        sim::host::JsonLine line;
+        sim::stage::JsonLine line;
         line.Add("type", "installed")
             .Add("where", plugin.where)
             .Add("path", sim::platform::Utf8Text(plugin.path));

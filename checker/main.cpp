@@ -35,8 +35,8 @@
 #include "checker/StackGuard.h"
 #include "checker/SystemLibrary.h"
 #include "platform/FileText.h"
-#include "sim/host/Output.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/Output.h"
+#include "sim/stage/Stage.h"
 #include "sim/platform/FullPath.h"
 #include "sim/platform/Utf8Path.h"
 
@@ -91,7 +91,7 @@ struct Result {
     void Fail(const std::string& message) {
         status = 2;
         if (json) {
-            out += sim::host::JsonLine().Add("type", "error").Add("message", message).Text();
+            out += sim::stage::JsonLine().Add("type", "error").Add("message", message).Text();
         } else {
             err += std::string(kProgram) + ": " + message + "\n";
         }
@@ -247,7 +247,7 @@ std::string PluginNote(const checker::CarriedCopy& copy, const checker::Installe
 
 std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy,
                        const checker::Installed& installed) {
-    return sim::host::JsonLine()
+    return sim::stage::JsonLine()
                .Add("type", "plugin")
                .Add("path", Utf8Text(carried))
                .Add("version", copy.Version())
@@ -257,7 +257,7 @@ std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy
 }
 
 // How HolvaneCheck speaks of its scratch folder: the path on a line of its own, for the console.
-const sim::host::ScratchWords kScratchWords{"its scratch folder", true, "could not remove",
+const sim::stage::ScratchWords kScratchWords{"its scratch folder", true, "could not remove",
                                             kProgram};
 
 // One check on a stage of its own, removed once the plugin is let go.
@@ -266,12 +266,12 @@ Result RunCheck(check::CheckOptions options, const fs::path& carried,
     Result result;
     result.json = options.json;
     std::error_code error;
-    const fs::path temp = sim::host::TemporaryFolder(error);
+    const fs::path temp = sim::stage::TemporaryFolder(error);
     if (error) {
         result.Fail(NoTemporaryFolder(error));
         return result;
     }
-    sim::host::Stage stage;
+    sim::stage::Stage stage;
     if (const std::string problem = stage.Make(temp, kProgram, kScratchWords); !problem.empty()) {
         result.Fail(problem);
         return result;
@@ -300,7 +300,7 @@ Result RunCheck(check::CheckOptions options, const fs::path& carried,
     std::fclose(out);
     std::fclose(err);
     // The plugin is called no more: its log goes, so that its folder can go too.
-    sim::host::Stage::ClosePluginLog();
+    sim::stage::Stage::ClosePluginLog();
     copy.Release();
     result.out = sim::platform::ReadWholeFile(stage.Root() / "report.txt").value_or("");
     result.err = sim::platform::ReadWholeFile(stage.Root() / "errors.txt").value_or("");

@@ -23,7 +23,7 @@
 
 #include "fuzz/TimeRule.h"
 #include "sim/game/SimGame.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/Stage.h"
 #include "platform/FileText.h"
 #include "platform/IniReader.h"
 #include "platform/PlatformControl.h"
@@ -46,7 +46,7 @@ constexpr Keys kFirstPerson{"fFirstPersonMeleeGunLowerTime", 2.0f};
 constexpr Keys kThirdPerson{"fThirdPersonMeleeGunLowerTime", 2.0f};
 
 struct Harness {
-    sim::host::Stage stage;
+    sim::stage::Stage stage;
     int outFd = -1;
     sim::Game& game = stage.game;
     bool loggingOn = true;  // the flag as the last input left it; 1 at load
@@ -254,7 +254,7 @@ const char* const kMeleeVerdict =
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     harness = new Harness;
     Harness& h = *harness;
-    const sim::host::ScratchWords words{.command = "settings_reload_fuzz"};
+    const sim::stage::ScratchWords words{.command = "settings_reload_fuzz"};
     if (std::string problem = h.stage.MakeInTemporaryFolder("holvane-fuzz", words);
         !problem.empty() || !(problem = h.stage.Enter()).empty()) {
         std::fprintf(stderr, "settings_reload_fuzz: %s\n", problem.c_str());

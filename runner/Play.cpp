@@ -5,8 +5,8 @@
 #include "platform/FileText.h"
 #include "runner/Scenario.h"
 #include "sim/game/SimGame.h"
-#include "sim/host/Output.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/Output.h"
+#include "sim/stage/Stage.h"
 #include "sim/platform/NewFile.h"
 #include "sim/platform/StdoutCapture.h"
 #include "sim/platform/Utf8Path.h"
@@ -15,7 +15,7 @@
 namespace runner {
 
 // The stage a run plays on, and what it shows.
-using namespace sim::host;
+using namespace sim::stage;
 using sim::platform::Utf8Path;
 using sim::platform::Utf8Text;
 

@@ -7,14 +7,14 @@
 #include "check/Check.h"
 #include "runner/Play.h"
 #include "runner/Scenario.h"
-#include "sim/host/Output.h"
+#include "sim/stage/Output.h"
 #include "sim/platform/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
 
 namespace runner {
 
 // What a run shows.
-using namespace sim::host;
+using namespace sim::stage;
 
 const std::string_view kExampleScenario = R"(# A melee weapon in both views, and a gun.
 ini

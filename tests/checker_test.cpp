@@ -14,8 +14,8 @@
 #include "checker/CarriedPlugin.h"
 #include "checker/Console.h"
 #include "checker/Sha256.h"
-#include "sim/host/Output.h"
-#include "sim/host/ScratchFolder.h"
+#include "sim/stage/Output.h"
+#include "sim/stage/ScratchFolder.h"
 #include "sim/platform/FullPath.h"
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/Utf8Path.h"
@@ -151,7 +151,7 @@ TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
         }
         ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
     }
-    sim::host::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
+    sim::stage::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
     if (leftover.linksOutside) {
         // Removal changes nothing but the folder's own entries.
         EXPECT_EQ(test::ReadFile(outside), "[Settings]\r\n");
@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
     const Temp temp;
-    sim::host::ScratchFolder first;
-    sim::host::ScratchFolder second;
+    sim::stage::ScratchFolder first;
+    sim::stage::ScratchFolder second;
     ASSERT_EQ(first.Make(temp.Path(), "HolvaneCheck"), "");
     ASSERT_EQ(second.Make(temp.Path(), "HolvaneCheck"), "");
     EXPECT_NE(first.Path(), second.Path());
@@ -200,7 +200,7 @@ TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
     EXPECT_EQ(name.size(), std::string("HolvaneCheck-").size() + 32) << name;
     EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 13), std::string::npos) << name;
     // A later run leaves folders in use alone.
-    sim::host::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
+    sim::stage::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
     EXPECT_TRUE(fs::exists(first.Path() / "lock"));
     // No one can put another folder in its place: it cannot be renamed or removed.
     const fs::path elsewhere = temp.Path() / "elsewhere";
@@ -333,10 +333,10 @@ TEST(ConsoleText, TheReportIsWrappedOnce) {
         "\u201C\u201D \u201C\u201D as quotes, \uFF11\uFF12\uFF13\uFF14 as digits";
     for (const std::size_t width : {40u, 47u, 53u, 60u, 79u}) {
         SCOPED_TRACE(width);
-        const std::string report = sim::host::Hanging("  why:", why, 9, width);
+        const std::string report = sim::stage::Hanging("  why:", why, 9, width);
         EXPECT_EQ(checker::Wrapped(report, width), report);
         for (const std::string& line : test::SplitLines(report)) {
-            EXPECT_LE(sim::host::Columns(line), width) << line;
+            EXPECT_LE(sim::stage::Columns(line), width) << line;
         }
     }
 }

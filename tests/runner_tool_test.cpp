@@ -11,7 +11,7 @@
 
 #include "SFSEPlugin/host/SFSEInterface.h"
 #include "runner/Scenario.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/Stage.h"
 #include "sim/platform/Utf8Path.h"
 #include "tests/support/Links.h"
 #include "tests/support/Session.h"
@@ -118,7 +118,7 @@ TEST(RunnerTool, JsonLinesGiveEveryStepWithThePluginsLines) {
     EXPECT_EQ(log.string().rfind(scratch.string(), 0), 0u) << log;
     EXPECT_THAT(test::SplitLines(test::ReadFile(log)),
                 testing::Contains(HasSubstr("fThirdPersonMeleeGunLowerTime = 4.500000")));
-    sim::host::Stage::RemoveKept(scratch);  // on Windows at the end, once the log is closed
+    sim::stage::Stage::RemoveKept(scratch);  // on Windows at the end, once the log is closed
 }
 
 TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
@@ -134,7 +134,7 @@ TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
     std::vector<std::string> rows;
     std::vector<std::string> logLines;
     std::vector<std::string> failures;
-    for (const std::string& line : sim::host::SplitLines(run.out)) {
+    for (const std::string& line : sim::stage::SplitLines(run.out)) {
         if (line.starts_with("           | ")) {
             logLines.push_back(line.substr(13));
         } else if (line.starts_with("           ! ")) {
@@ -194,7 +194,7 @@ TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::string scratch;
     std::string log;
-    for (const std::string& line : sim::host::SplitLines(run.out)) {
+    for (const std::string& line : sim::stage::SplitLines(run.out)) {
         if (line.starts_with("scratch:     ")) {
             scratch = line.substr(13, line.find(" (kept: ") - 13);
         } else if (line.starts_with("log file: ")) {
@@ -209,7 +209,7 @@ TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
     EXPECT_EQ(log.rfind(sim::platform::Utf8Text(folder / "Documents"), 0), 0u) << log;
     EXPECT_THAT(test::ReadFile(sim::platform::Utf8Path(log)),
                 HasSubstr("fThirdPersonMeleeGunLowerTime = 3.000000"));
-    sim::host::Stage::RemoveKept(folder);
+    sim::stage::Stage::RemoveKept(folder);
 }
 
 // The help's scenario format lists every step, and its example is a session that holds.
@@ -222,7 +222,7 @@ TEST(RunnerTool, HelpShowsEveryStepAndAnExampleThatPlays) {
             std::string("\n    ") + verb.name + (verb.words[0] != '\0' ? " " : "") + verb.words;
         EXPECT_THAT(help.out, HasSubstr(usage));
     }
-    for (const std::string& line : sim::host::SplitLines(runner::kExampleScenario)) {
+    for (const std::string& line : sim::stage::SplitLines(runner::kExampleScenario)) {
         EXPECT_THAT(help.out, HasSubstr("\n    " + line + "\n"));
     }
 
@@ -435,8 +435,8 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
         test::fs::exists(firstScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
     EXPECT_FALSE(
         test::fs::exists(secondScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
-    sim::host::Stage::RemoveKept(firstScratch);
-    sim::host::Stage::RemoveKept(secondScratch);
+    sim::stage::Stage::RemoveKept(firstScratch);
+    sim::stage::Stage::RemoveKept(secondScratch);
 
     // Not kept: gone at the end. (On Windows at the process's end: runner_runs_test.sh.)
     const test::ToolRun third = test::RunTool({"--json", writes.string()}, session.Documents());
@@ -693,7 +693,7 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
     const test::fs::path log = sim::platform::Utf8Path(lines.back().at("logFile").text);
     EXPECT_THAT(test::ReadFile(log),
                 HasSubstr("[SFSEPlugin_Load] Holvane - SFSE Plugin by Dorvesk"));
-    sim::host::Stage::RemoveKept(scratch);
+    sim::stage::Stage::RemoveKept(scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(

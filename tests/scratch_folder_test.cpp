@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "check/Check.h"
-#include "sim/host/ScratchFolder.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/ScratchFolder.h"
+#include "sim/stage/Stage.h"
 #include "sim/platform/Utf8Path.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
@@ -35,7 +35,7 @@ class Below {
     const fs::path& Path() const { return folder_.Path(); }
 
   private:
-    sim::host::ScratchFolder folder_;
+    sim::stage::ScratchFolder folder_;
 };
 
 constexpr const char* kName = "holvane-run-0123456789abcdef0123456789ABCDEF";
@@ -63,7 +63,7 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
     const Leftover& leftover = GetParam();
     const Below below;
     // A lock as a running run holds it: that of a folder this process made and still holds.
-    std::optional<sim::host::ScratchFolder> running;
+    std::optional<sim::stage::ScratchFolder> running;
     fs::path folder = below.Path() / leftover.name;
     if (leftover.lock == Lock::kHeld) {
         running.emplace();
@@ -93,7 +93,7 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
 
     // A removal that waits on a pipe ends when a writer comes: the test is one, late.
     auto removal = std::async(std::launch::async, [&] {
-        sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+        sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
     });
     if (removal.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "the removal of stale folders hangs";
@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Leftovers, testing::ValuesIn(kLeftovers),
 // A run's folder is new and its own; kept, it outlives the run and the next run's clean-up.
 TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     const Below below;
-    sim::host::ScratchFolder first;
-    sim::host::ScratchFolder second;
+    sim::stage::ScratchFolder first;
+    sim::stage::ScratchFolder second;
     ASSERT_EQ(first.Make(below.Path(), "holvane-run"), "");
     ASSERT_EQ(second.Make(below.Path(), "holvane-run"), "");
     EXPECT_NE(first.Path(), second.Path());
@@ -155,10 +155,10 @@ TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     EXPECT_TRUE(fs::is_directory(kept));
     EXPECT_FALSE(fs::exists(removed));
 
-    sim::host::ScratchFolder next;
+    sim::stage::ScratchFolder next;
     ASSERT_EQ(next.Make(below.Path(), "holvane-run"), "");
     EXPECT_TRUE(fs::is_directory(kept)) << "a later run removed a kept folder";
-    EXPECT_EQ(sim::host::Stage::RemoveKept(kept), "");
+    EXPECT_EQ(sim::stage::Stage::RemoveKept(kept), "");
     EXPECT_FALSE(fs::exists(kept));
 }
 
@@ -170,13 +170,13 @@ TEST(ScratchFolder, AnotherRunsCleanUpLeavesARemovalAlone) {
     std::atomic<bool> ended{false};
     std::thread cleanUp([&] {
         while (!ended.load()) {
-            sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+            sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
         }
     });
     constexpr int kRuns = 200;
     int left = 0;
     for (int run = 0; run < kRuns; ++run) {
-        sim::host::ScratchFolder folder;
+        sim::stage::ScratchFolder folder;
         if (const std::string problem = folder.Make(below.Path(), "holvane-run");
             !problem.empty()) {
             ADD_FAILURE() << problem;
@@ -217,7 +217,7 @@ TEST(StaleScratchFolders, AnotherUsersFolderIsLeftAlone) {
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     ASSERT_TRUE(test::SetChanged(folder, kLongAgo));
 
-    sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+    sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
 
     EXPECT_TRUE(fs::exists(folder / "Game" / "Holvane.ini")) << "another user's folder was emptied";
 }
@@ -255,7 +255,7 @@ TEST(StaleScratchFolders, AFolderSwappedForALinkIsNeverEntered) {
                 }
             }
         });
-        sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+        sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
         ended = true;
         swapper.join();
         for (int i = 0; i < kFiles; ++i) {
@@ -313,9 +313,9 @@ TEST(ScratchFolder, ModesDoNotDependOnTheUmask) {
         const fs::path kept =
             start.substr(at + key.size(), start.find('"', at + key.size()) - at - key.size());
         ExpectPrivate(kept);
-        EXPECT_EQ(sim::host::Stage::RemoveKept(kept), "");
+        EXPECT_EQ(sim::stage::Stage::RemoveKept(kept), "");
 
-        sim::host::Stage stage;
+        sim::stage::Stage stage;
         ASSERT_EQ(stage.Make(below.Path(), "holvane-check"), "");
         test::WriteFile(below.Path() / "Holvane.ini", test::kIni);
         check::CheckOptions options;

@@ -1,4 +1,4 @@
-#include "sim/host/Output.h"
+#include "sim/stage/Output.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include "platform/Utf16.h"
 
-namespace sim::host {
+namespace sim::stage {
 
 namespace {
 
@@ -302,4 +302,4 @@ std::string JsonLine::Text() const {
     return "{" + members_ + "}\n";
 }
 
-}  // namespace sim::host
+}  // namespace sim::stage

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sim::host {
+namespace sim::stage {
 
 // One line of the plugin's log:
 //   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:113] [SFSEPlugin_Load] Holvane - ... v2.5
@@ -86,4 +86,4 @@ class JsonLine {
 // A JSON string literal. Bytes that are not UTF-8 become \u00XX, so the line stays valid JSON.
 std::string JsonString(std::string_view text);
 
-}  // namespace sim::host
+}  // namespace sim::stage

@@ -1,4 +1,4 @@
-#include "sim/host/ScratchFolder.h"
+#include "sim/stage/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,7 @@
 #include <chrono>
 #endif
 
-namespace sim::host {
+namespace sim::stage {
 
 namespace {
 
@@ -411,4 +411,4 @@ std::string ScratchFolder::Remove() {
     return {};
 }
 
-}  // namespace sim::host
+}  // namespace sim::stage

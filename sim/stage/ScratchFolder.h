@@ -19,7 +19,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace sim::host {
+namespace sim::stage {
 
 namespace fs = std::filesystem;
 
@@ -90,4 +90,4 @@ class ScratchFolder {
 std::string ScratchProblem(const ScratchWords& words, std::string_view failed, const fs::path& path,
                            const std::string& why);
 
-}  // namespace sim::host
+}  // namespace sim::stage

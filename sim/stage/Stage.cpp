@@ -1,4 +1,4 @@
-#include "sim/host/Stage.h"
+#include "sim/stage/Stage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/Utf8Path.h"
 
-namespace sim::host {
+namespace sim::stage {
 
 namespace {
 
@@ -202,4 +202,4 @@ std::string MissingPlugin(const std::string& path) {
            "; build it first (see README.md), or name another with --plugin PATH";
 }
 
-}  // namespace sim::host
+}  // namespace sim::stage

@@ -25,10 +25,10 @@
 #include <string_view>
 
 #include "sim/game/SimGame.h"
-#include "sim/host/ScratchFolder.h"
+#include "sim/stage/ScratchFolder.h"
 #include "sim/sfse/ScriptExtender.h"
 
-namespace sim::host {
+namespace sim::stage {
 
 class Stage {
   public:
@@ -89,4 +89,4 @@ class Stage {
 // Why the plugin binary cannot be used, for a person to act on; empty when it is a file.
 std::string MissingPlugin(const std::string& path);
 
-}  // namespace sim::host
+}  // namespace sim::stage

@@ -92,7 +92,7 @@ void WriteFile(const fs::path& path, const std::string& contents) {
 }
 
 Session::Session() {
-    const sim::host::ScratchWords words{.command = "holvane-test"};
+    const sim::stage::ScratchWords words{.command = "holvane-test"};
     if (std::string problem = stage_.MakeInTemporaryFolder("holvane-test", words);
         !problem.empty() || !(problem = stage_.Enter()).empty()) {
         throw std::runtime_error(problem);
@@ -103,7 +103,7 @@ Session::Session() {
 
 Session::~Session() {
     // Each test has a process of its own, and the session is its last user of the plugin.
-    sim::host::Stage::ClosePluginLog();
+    sim::stage::Stage::ClosePluginLog();
     stage_.Remove();
 }
 

@@ -1,4 +1,4 @@
-// One scenario: a fresh stage (sim/host/Stage.h) with its game folder entered, the simulated game
+// One scenario: a fresh stage (sim/stage/Stage.h) with its game folder entered, the simulated game
 // reset, and the plugin loaded through the simulated script extender. Each test runs in its own
 // process, so the plugin's process-wide state is fresh too.
 #pragma once
@@ -12,7 +12,7 @@
 
 #include "platform/PlatformControl.h"
 #include "sim/game/SimGame.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/Stage.h"
 #include "sim/platform/RemoveTree.h"
 #include "sim/platform/StdoutCapture.h"
 #include "sim/sfse/ScriptExtender.h"
@@ -45,7 +45,7 @@ std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = 
 std::string PaddedWithComments(std::string text, std::size_t size, char mark);
 
 class Session {
-    sim::host::Stage stage_;
+    sim::stage::Stage stage_;
 
   public:
     Session();

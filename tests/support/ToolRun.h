@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runner/Tool.h"
-#include "sim/host/Output.h"
+#include "sim/stage/Output.h"
 #include "tests/support/Session.h"
 
 namespace test {
@@ -257,7 +257,7 @@ class JsonReader {
 // Every line of text as a JSON object; a line that is not one fails the test.
 inline std::vector<JsonObject> JsonLines(const std::string& text) {
     std::vector<JsonObject> objects;
-    for (const std::string& line : sim::host::SplitLines(text)) {
+    for (const std::string& line : sim::stage::SplitLines(text)) {
         JsonObject object;
         EXPECT_TRUE(JsonReader(line).Object(&object)) << "not a JSON object: " << line;
         objects.push_back(std::move(object));
