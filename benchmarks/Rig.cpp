@@ -6,8 +6,8 @@
 
 #include "SFSEPlugin/host/HostGame.h"
 #include "benchmarks/Floors.h"
+#include "platform/Control.h"
 #include "platform/FileText.h"
-#include "platform/PlatformControl.h"
 
 namespace bench {
 
@@ -48,7 +48,7 @@ fs::path TmpfsOrTemporaryFolder() {
 
 // The settings file the mod ships, with bLogging as asked.
 bool WriteSettings(const fs::path& folder, bool logging, std::string* error) {
-    std::string contents = sim::platform::ReadWholeFile(HOLVANE_SHIPPED_INI).value_or("");
+    std::string contents = platform::ReadWholeFile(HOLVANE_SHIPPED_INI).value_or("");
     const std::string off = "\nbLogging=0";
     const std::size_t at = contents.find(off);
     if (at == std::string::npos) {
@@ -81,7 +81,7 @@ bool Rig::Open(std::string* error) {
         return false;
     }
 
-    sim::platform::SetMainModuleNull(false);
+    platform::SetMainModuleNull(false);
     game_.SetRecording(false);
     game_.Reset();
     if (std::string problem = stage_.Start(sim::PluginBesideProgram()); !problem.empty()) {

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/IniReader.h"
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace check {
 
@@ -231,13 +231,12 @@ char32_t NextCharacter(Typed text, std::size_t* at) {
     if (text.ansi) {
         return static_cast<unsigned char>(text.text[(*at)++]);
     }
-    return sim::platform::DecodeUtf8At(text.text, at);
+    return text::DecodeUtf8At(text.text, at);
 }
 
 char32_t CharacterOf(char32_t c, bool ansi) {
-    return ansi && c >= 0x80 && c <= 0xFF
-               ? sim::platform::Cp1252Character(static_cast<unsigned char>(c))
-               : c;
+    return ansi && c >= 0x80 && c <= 0xFF ? platform::Cp1252Character(static_cast<unsigned char>(c))
+                                          : c;
 }
 
 std::size_t CharacterCount(Typed text) {
@@ -267,7 +266,7 @@ bool IsUtf8(std::string_view text) {
 
 std::string Utf8Of(char32_t c) {
     std::string utf8;
-    sim::platform::AppendUtf8(utf8, c);
+    text::AppendUtf8(utf8, c);
     return utf8;
 }
 
@@ -320,7 +319,7 @@ std::string Described(char32_t c, bool ansi) {
     if (ansi && c >= 0x80) {
         // The code page of the player's Windows is unknown; Windows-1252's (Western Europe)
         // reading of these bytes is also that of the other Latin and Cyrillic code pages.
-        const char32_t meant = sim::platform::Cp1252Character(static_cast<unsigned char>(c));
+        const char32_t meant = platform::Cp1252Character(static_cast<unsigned char>(c));
         const CharacterInfo info = InfoOf(meant);
         std::snprintf(text, sizeof text, "the byte 0x%02X", static_cast<unsigned>(c));
         if (info.name.empty()) {

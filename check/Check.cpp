@@ -11,23 +11,23 @@
 #include "check/SettingsFile.h"
 #include "check/TextOrBinary.h"
 #include "check/WhyNotUsed.h"
-#include "platform/FileText.h"
 #include "platform/IniReader.h"
+#include "sim/files/FullPath.h"
+#include "sim/files/RegularFile.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/stage/Output.h"
 #include "sim/stage/Stage.h"
-#include "sim/platform/FullPath.h"
-#include "sim/platform/Utf8Path.h"
 
 namespace check {
 
 namespace {
 
 namespace fs = std::filesystem;
+using sim::files::Utf8Path;
+using sim::files::Utf8Text;
 using sim::stage::Errors;
 using sim::stage::MissingPlugin;
 using sim::stage::Stage;
-using sim::platform::Utf8Path;
-using sim::platform::Utf8Text;
 
 // No settings file comes near this; a larger one is a file of another kind, or endless.
 constexpr std::uintmax_t kLargestSettingsFile = 1024 * 1024;
@@ -39,7 +39,7 @@ std::string OnItsOwnLine(const fs::path& path) {
 
 bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* contents,
               const Errors& errors) {
-    sim::platform::FileBytes file = sim::platform::ReadRegularFile(path, kLargestSettingsFile);
+    sim::files::FileBytes file = sim::files::ReadRegularFile(path, kLargestSettingsFile);
     if (file.bytes) {
         *contents = std::move(*file.bytes);
         return true;
@@ -78,8 +78,8 @@ bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* co
 // reads nothing from a longer path: empty when it is, otherwise why not.
 std::string TooDeep(const Stage& stage) {
     const fs::path copy = fs::absolute(stage.IniPath()).lexically_normal();
-    const std::size_t length = sim::platform::WindowsPathLength(Utf8Text(copy));
-    if (length <= sim::platform::kLongestProfilePath) {
+    const std::size_t length = platform::WindowsPathLength(Utf8Text(copy));
+    if (length <= platform::kLongestProfilePath) {
         return {};
     }
     const fs::path temporary = fs::absolute(stage.Root()).parent_path();
@@ -89,10 +89,10 @@ std::string TooDeep(const Stage& stage) {
     constexpr const char* kSetting = "Set TMPDIR to a shorter folder, such as /tmp";
 #endif
     return "the folder for temporary files is too deep for the check:" + OnItsOwnLine(temporary) +
-           "is " + std::to_string(sim::platform::WindowsPathLength(Utf8Text(temporary))) +
+           "is " + std::to_string(platform::WindowsPathLength(Utf8Text(temporary))) +
            " characters long, and its copy of the settings file there would be " +
            std::to_string(length) + ", more than the " +
-           std::to_string(sim::platform::kLongestProfilePath) +
+           std::to_string(platform::kLongestProfilePath) +
            " the plugin's INI reader takes, so the plugin would read nothing from it. " + kSetting +
            ".";
 }
@@ -112,7 +112,7 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     const Errors errors{out, err, options.json, options.program};
     const fs::path file = options.iniFile.empty()
                               ? fs::current_path() / "Data" / "SFSE" / "Plugins" / "Holvane.ini"
-                              : sim::platform::FullPath(Utf8Path(options.iniFile));
+                              : sim::files::FullPath(Utf8Path(options.iniFile));
     std::string contents;
     if (!ReadFile(file, options, &contents, errors)) {
         return 2;

@@ -3,21 +3,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/FileText.h"
 #include "platform/Platform.h"
+#include "sim/files/NewFile.h"
+#include "sim/files/RegularFile.h"
+#include "sim/files/StdoutCapture.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/game/SimGame.h"
-#include "sim/platform/NewFile.h"
-#include "sim/platform/StdoutCapture.h"
-#include "sim/platform/Utf8Path.h"
 
 namespace check {
 
 namespace {
 
+using sim::files::Utf8Text;
 using sim::stage::ParsePluginLine;
 using sim::stage::PluginLine;
 using sim::stage::SplitLines;
-using sim::platform::Utf8Text;
 Found ReadEntry(const char* key) {
     std::vector<char> value(kValueCapacity, '\0');
     GetPrivateProfileStringA(kSection, key, "", value.data(), kValueCapacity, kPluginIniPath);
@@ -36,8 +36,8 @@ Found ReadEntry(const char* key) {
 
 bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::stage::Stage& stage,
                PluginRun* run, std::string* why) {
-    if (std::error_code error; !sim::platform::WriteNewFile(
-            stage.IniPath(), contents, sim::platform::FileAccess::kPrivate, error)) {
+    if (std::error_code error; !sim::files::WriteNewFile(stage.IniPath(), contents,
+                                                         sim::files::FileAccess::kPrivate, error)) {
         *why = "cannot write\n  " + Utf8Text(stage.IniPath()) + "\n" + error.message();
         return false;
     }
@@ -48,7 +48,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
     sim::Game& simGame = stage.game;
     std::string captured;
     {
-        sim::platform::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
+        sim::files::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
         *why = stage.Start(pluginPath);
         if (why->empty()) {
             simGame.LoadSave();
@@ -71,7 +71,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
     }
     // Read as the reader reads it, with every kind of sharing: refused only while another program
     // holds it without read sharing.
-    run->copyHeld = sim::platform::ReadRegularFile(stage.IniPath(), std::uintmax_t{1} << 20).held;
+    run->copyHeld = sim::files::ReadRegularFile(stage.IniPath(), std::uintmax_t{1} << 20).held;
     stage.Leave();
     if (!why->empty()) {
         return false;

@@ -6,14 +6,14 @@
 #include "check/Keys.h"
 #include "check/TextOrBinary.h"
 #include "platform/IniReader.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/Utf8Path.h"
 
 namespace check {
 
 namespace {
 
 namespace fs = std::filesystem;
-using sim::platform::Utf8Text;
+using sim::files::Utf8Text;
 
 char32_t Lower(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
@@ -260,20 +260,20 @@ bool SameName(std::string_view a, std::string_view b) {
 
 FileModel ModelOf(const std::string& contents) {
     FileModel model;
-    model.lines = sim::platform::ProfileLines(contents);
+    model.lines = platform::ProfileLines(contents);
     model.utf8Mark = contents.starts_with("\xEF\xBB\xBF");
     bool bigEndian = false;
     model.utf16WithoutMark = IsUtf16WithoutMark(contents, &bigEndian);
     if (model.utf16WithoutMark) {
         model.writtenLines =
-            sim::platform::ProfileLines((bigEndian ? "\xFE\xFF" : "\xFF\xFE") + contents);
+            platform::ProfileLines((bigEndian ? "\xFE\xFF" : "\xFF\xFE") + contents);
     }
     for (const ProfileLine& line : model.lines) {
         model.nuls +=
             static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), '\0'));
     }
     model.readAsAnsi =
-        sim::platform::DetectProfileEncoding(contents) == sim::platform::ProfileEncoding::kAnsi;
+        platform::DetectProfileEncoding(contents) == platform::ProfileEncoding::kAnsi;
     if (model.readAsAnsi) {
         // The reader took each byte for a character of the code page: as the player typed the
         // file, its bytes are UTF-8, or ANSI text where they are not.
@@ -281,7 +281,7 @@ FileModel ModelOf(const std::string& contents) {
         for (ProfileLine& line : model.lines) {
             for (std::string* text :
                  {&line.name, &line.value, &line.text, &line.writtenName, &line.writtenValue}) {
-                *text = sim::platform::ProfileAnsiText(*text);
+                *text = platform::ProfileAnsiText(*text);
             }
         }
     }
@@ -654,20 +654,19 @@ std::vector<std::string> FileProblems(const FileModel& model, const fs::path& pa
             "lines anew, or save the file again from an editor that shows them (Notepad++ "
             "shows NUL).");
     }
-    const std::size_t length = sim::platform::WindowsPathLength(Utf8Text(path));
-    if (InPluginsFolder(path) && length > sim::platform::kLongestProfilePath) {
-        const std::size_t below = sim::platform::WindowsPathLength(
+    const std::size_t length = platform::WindowsPathLength(Utf8Text(path));
+    if (InPluginsFolder(path) && length > platform::kLongestProfilePath) {
+        const std::size_t below = platform::WindowsPathLength(
             Utf8Text(path.parent_path().parent_path().parent_path().parent_path()));
         problems.push_back(
             "The full path of this file is " + std::to_string(length) +
-            " characters long, more than the " +
-            std::to_string(sim::platform::kLongestProfilePath) +
+            " characters long, more than the " + std::to_string(platform::kLongestProfilePath) +
             " Windows' INI reader takes. There the plugin finds the file, but reads nothing from "
             "it: every key gets its fallback (" +
             kFallbacks +
             "), and its log has no \"couldn't be found\" line. Move the game to a folder of at "
             "most " +
-            std::to_string(sim::platform::kLongestProfilePath - (length - below)) +
+            std::to_string(platform::kLongestProfilePath - (length - below)) +
             " characters (this one has " + std::to_string(below) + ").");
     }
     return problems;

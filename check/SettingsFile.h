@@ -15,7 +15,7 @@
 
 namespace check {
 
-using sim::platform::ProfileLine;
+using platform::ProfileLine;
 
 // Names as the reader matches them: ASCII letters without regard to case.
 bool SameName(std::string_view a, std::string_view b);

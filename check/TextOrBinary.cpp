@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/IniReader.h"
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace check {
 
@@ -58,7 +58,7 @@ const char* KindOf(const std::string& contents) {
 }  // namespace
 
 bool IsUtf16WithoutMark(const std::string& contents, bool* bigEndian) {
-    if (sim::platform::DetectProfileEncoding(contents) != sim::platform::ProfileEncoding::kAnsi) {
+    if (platform::DetectProfileEncoding(contents) != platform::ProfileEncoding::kAnsi) {
         return false;
     }
     const std::size_t zero = contents.find('\0');
@@ -77,15 +77,14 @@ bool IsUtf16WithoutMark(const std::string& contents, bool* bigEndian) {
 // it is judged by its characters, any other file by its bytes.
 std::string WhyNotText(const std::string& contents) {
     constexpr const char* kSaveAgain = "save it again in Notepad, as UTF-8 or \"Unicode\"";
-    const sim::platform::ProfileEncoding encoding = sim::platform::DetectProfileEncoding(contents);
-    if (encoding == sim::platform::ProfileEncoding::kUtf16Le ||
-        encoding == sim::platform::ProfileEncoding::kUtf16Be) {
-        const std::u16string units =
-            sim::platform::Utf16Units(std::string_view(contents).substr(2),
-                                      encoding == sim::platform::ProfileEncoding::kUtf16Be);
+    const platform::ProfileEncoding encoding = platform::DetectProfileEncoding(contents);
+    if (encoding == platform::ProfileEncoding::kUtf16Le ||
+        encoding == platform::ProfileEncoding::kUtf16Be) {
+        const std::u16string units = text::Utf16Units(
+            std::string_view(contents).substr(2), encoding == platform::ProfileEncoding::kUtf16Be);
         for (std::size_t i = 0; i < units.size(); ++i) {
-            const bool pair = sim::platform::IsPairAt(units, i);
-            if (sim::platform::IsSurrogate(units[i]) && !pair) {
+            const bool pair = text::IsPairAt(units, i);
+            if (text::IsSurrogate(units[i]) && !pair) {
                 return "it is not a text file: it begins as UTF-16 text, but its character " +
                        std::to_string(i + 1) + " is half of a pair whose other half is missing; " +
                        kSaveAgain;

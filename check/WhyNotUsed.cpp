@@ -33,7 +33,7 @@ std::string ReaderForm(const FileModel& model, char32_t c) {
     if (model.ansi) {
         return std::string(1, static_cast<char>(c));
     }
-    return model.readAsAnsi ? Utf8Of(c) : sim::platform::ProfileAnsiText(Utf8Of(c));
+    return model.readAsAnsi ? Utf8Of(c) : platform::ProfileAnsiText(Utf8Of(c));
 }
 
 // The value of the line the reader answers from, as typed, when it gives the reader's answer;

@@ -6,7 +6,7 @@
 #include "checker/CarriedDigest.h"
 #include "checker/PluginFile.h"
 #include "checker/SystemLibrary.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/Utf8Path.h"
 
 namespace checker {
 
@@ -14,8 +14,8 @@ namespace {
 
 // what: a sentence, or lines ending in a line end.
 std::string Problem(const fs::path& carried, const std::string& what) {
-    return "the copy of the plugin this check carries,\n  " + sim::platform::Utf8Text(carried) +
-           "\n" + what + (what.ends_with('\n') ? "" : " ") +
+    return "the copy of the plugin this check carries,\n  " + sim::files::Utf8Text(carried) + "\n" +
+           what + (what.ends_with('\n') ? "" : " ") +
            "Unpack the whole settings check archive (Holvane-" + Release() +
            "-settings-check.zip) again, from where you downloaded Holvane: Holvane.dll belongs "
            "beside HolvaneCheck.exe in its HolvaneCheck folder, as the archive has it.";
@@ -53,8 +53,8 @@ std::string CopyInto(const fs::path& carried, const fs::path& copy) {
     if (target == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         CloseHandle(source);
-        return "cannot copy the plugin into its scratch folder,\n  " +
-               sim::platform::Utf8Text(copy) + "\n(" + WindowsError(error) + ")";
+        return "cannot copy the plugin into its scratch folder,\n  " + sim::files::Utf8Text(copy) +
+               "\n(" + WindowsError(error) + ")";
     }
     std::vector<char> piece(1u << 20);
     std::string problem;
@@ -70,7 +70,7 @@ std::string CopyInto(const fs::path& carried, const fs::path& copy) {
         }
         if (!WriteFile(target, piece.data(), read, &written, nullptr) || written != read) {
             problem = "cannot copy the plugin into its scratch folder,\n  " +
-                      sim::platform::Utf8Text(copy) + "\n(" + WindowsError(GetLastError()) + ")";
+                      sim::files::Utf8Text(copy) + "\n(" + WindowsError(GetLastError()) + ")";
             break;
         }
     }
@@ -130,12 +130,12 @@ std::string CarriedCopy::Make(const fs::path& carried, const fs::path& folder) {
                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held_ == INVALID_HANDLE_VALUE) {
         return "cannot open the copy of the plugin in its scratch folder,\n  " +
-               sim::platform::Utf8Text(path_) + "\n(" + WindowsError(GetLastError()) + ")";
+               sim::files::Utf8Text(path_) + "\n(" + WindowsError(GetLastError()) + ")";
     }
     const PluginFile plugin = ReadPlugin(held_);
     if (!plugin.error.empty()) {
         return "cannot check the copy of the plugin in its scratch folder,\n  " +
-               sim::platform::Utf8Text(path_) + "\n" + plugin.error;
+               sim::files::Utf8Text(path_) + "\n" + plugin.error;
     }
     if (plugin.sha256 != kCarriedSha256) {
         return Problem(carried,
@@ -152,7 +152,7 @@ std::string CarriedCopy::Load() {
     module_ = LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module_ == nullptr) {
         return "cannot load the copy of the plugin in its scratch folder,\n  " +
-               sim::platform::Utf8Text(path_) + "\n(" + WindowsError(GetLastError()) + ")";
+               sim::files::Utf8Text(path_) + "\n(" + WindowsError(GetLastError()) + ")";
     }
     HANDLE const loaded = OpenLoadedFile(module_);
     const bool same = loaded != INVALID_HANDLE_VALUE && SameFile(loaded, held_);
@@ -163,7 +163,7 @@ std::string CarriedCopy::Load() {
         FreeLibrary(module_);
         module_ = nullptr;
         return "the file loaded as the copy of the plugin in its scratch folder,\n  " +
-               sim::platform::Utf8Text(path_) +
+               sim::files::Utf8Text(path_) +
                "\nis not the copy the check holds and checked: a folder above it was moved "
                "while the check ran, and another file put in its place. The check does not run "
                "it. Close the program that moves folders in %TEMP%, and start the check again.";

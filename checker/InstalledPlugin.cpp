@@ -7,8 +7,8 @@
 #include "check/SettingsFile.h"
 #include "checker/PluginFile.h"
 #include "checker/SystemLibrary.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/stage/Output.h"
-#include "sim/platform/Utf8Path.h"
 
 namespace checker {
 
@@ -151,7 +151,7 @@ std::string NoEffect(const Installed& installed, const fs::path& settingsFile) {
     // by side: SFSE\Plugins.
     const fs::path folder = settingsFile.parent_path();
     const auto named = [](const fs::path& path, const char* name) {
-        return check::SameName(sim::platform::Utf8Text(path.filename()), name);
+        return check::SameName(sim::files::Utf8Text(path.filename()), name);
     };
     if (installed.plugins.empty() && named(folder, "Plugins") &&
         named(folder.parent_path(), "SFSE")) {
@@ -168,8 +168,8 @@ std::string InstalledText(const Installed& installed) {
     }
     std::string text;
     for (const InstalledPlugin& plugin : installed.plugins) {
-        text += "\nThe Holvane.dll " + plugin.where + ":\n  " +
-                sim::platform::Utf8Text(plugin.path) + "\n  " + plugin.about +
+        text += "\nThe Holvane.dll " + plugin.where + ":\n  " + sim::files::Utf8Text(plugin.path) +
+                "\n  " + plugin.about +
                 (plugin.sha256.empty() ? ".\n" : ". SHA-256:\n  " + plugin.sha256 + "\n");
         if (!plugin.advice.empty()) {
             text += "  " + plugin.advice + "\n";
@@ -184,7 +184,7 @@ std::string InstalledJson(const Installed& installed) {
         sim::stage::JsonLine line;
         line.Add("type", "installed")
             .Add("where", plugin.where)
-            .Add("path", sim::platform::Utf8Text(plugin.path));
+            .Add("path", sim::files::Utf8Text(plugin.path));
         plugin.version.empty() ? line.AddNull("version") : line.Add("version", plugin.version);
         plugin.sha256.empty() ? line.AddNull("sha256") : line.Add("sha256", plugin.sha256);
         line.Add("thisRelease", plugin.thisRelease).Add("about", plugin.about);

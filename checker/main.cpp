@@ -35,16 +35,16 @@
 #include "checker/StackGuard.h"
 #include "checker/SystemLibrary.h"
 #include "platform/FileText.h"
+#include "sim/files/FullPath.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/stage/Output.h"
 #include "sim/stage/Stage.h"
-#include "sim/platform/FullPath.h"
-#include "sim/platform/Utf8Path.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using sim::platform::Utf8Path;
-using sim::platform::Utf8Text;
+using sim::files::Utf8Path;
+using sim::files::Utf8Text;
 
 constexpr const char* kProgram = "HolvaneCheck";
 constexpr const char* kUsage =
@@ -175,7 +175,7 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
         }
     };
     if (!files.empty()) {
-        *settingsFile = sim::platform::FullPath(Utf8Path(files.front()));
+        *settingsFile = sim::files::FullPath(Utf8Path(files.front()));
         add(GameFolderOf(*settingsFile));
     }
     std::error_code error;
@@ -258,7 +258,7 @@ std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy
 
 // How HolvaneCheck speaks of its scratch folder: the path on a line of its own, for the console.
 const sim::stage::ScratchWords kScratchWords{"its scratch folder", true, "could not remove",
-                                            kProgram};
+                                             kProgram};
 
 // One check on a stage of its own, removed once the plugin is let go.
 Result RunCheck(check::CheckOptions options, const fs::path& carried,
@@ -302,8 +302,8 @@ Result RunCheck(check::CheckOptions options, const fs::path& carried,
     // The plugin is called no more: its log goes, so that its folder can go too.
     sim::stage::Stage::ClosePluginLog();
     copy.Release();
-    result.out = sim::platform::ReadWholeFile(stage.Root() / "report.txt").value_or("");
-    result.err = sim::platform::ReadWholeFile(stage.Root() / "errors.txt").value_or("");
+    result.out = platform::ReadWholeFile(stage.Root() / "report.txt").value_or("");
+    result.err = platform::ReadWholeFile(stage.Root() / "errors.txt").value_or("");
     if (options.json) {
         result.out = PluginJson(carried, copy, installed) + result.out;
     }

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "fuzz/TimeRule.h"
-#include "sim/game/SimGame.h"
-#include "sim/stage/Stage.h"
+#include "platform/Control.h"
 #include "platform/FileText.h"
 #include "platform/IniReader.h"
-#include "platform/PlatformControl.h"
+#include "sim/game/SimGame.h"
+#include "sim/stage/Stage.h"
 
 namespace {
 
@@ -125,8 +125,7 @@ struct Line {
 // The plugin's lines on standard output since the last call, which empties the capture.
 std::vector<Line> TakeLines(const std::string& contents) {
     std::fflush(stdout);
-    const std::string all =
-        sim::platform::ReadWholeFile(harness->stage.PluginOutput()).value_or("");
+    const std::string all = platform::ReadWholeFile(harness->stage.PluginOutput()).value_or("");
     if (ftruncate(harness->outFd, 0) != 0) {
         Fail(contents, "cannot empty the captured standard output");
     }
@@ -156,8 +155,7 @@ std::string Seconds(float value) {
 
 // The value text the plugin is handed for key, by the stand-in reader and the plugin's buffer.
 std::string EntryText(const std::string& contents, const char* key) {
-    const std::string text =
-        sim::platform::ProfileString(contents, "Settings", key, "", kValueCapacity);
+    const std::string text = platform::ProfileString(contents, "Settings", key, "", kValueCapacity);
     return text.substr(0, text.find('\0'));
 }
 
@@ -270,7 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
         std::perror("settings_reload_fuzz: capturing standard output");
         std::abort();
     }
-    sim::platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
+    platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
 
     h.game.Reset();
     if (const std::string problem = h.stage.Start(sim::PluginBesideProgram()); !problem.empty()) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sim::platform {
+namespace platform {
 
 // What GetModuleHandleA(nullptr) answers the plugin. On Linux the main module is the simulated
 // game's image, known before the plugin's static initialisation runs. On Windows it is the real
@@ -47,4 +47,4 @@ void SetDiskFull(bool full);
 // Called by the script extender right after it loaded the plugin library for real.
 void AttachToPlugin(void* module);
 
-}  // namespace sim::platform
+}  // namespace platform

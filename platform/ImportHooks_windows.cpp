@@ -15,9 +15,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/PlatformControl.h"
+#include "platform/Control.h"
 
-namespace sim::platform {
+namespace platform {
 
 namespace {
 
@@ -256,4 +256,4 @@ void AttachToPlugin(void* module) {
     }
 }
 
-}  // namespace sim::platform
+}  // namespace platform

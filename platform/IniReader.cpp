@@ -4,9 +4,9 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
-namespace sim::platform {
+namespace platform {
 
 namespace {
 
@@ -611,7 +611,7 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 std::u16string FromUtf8(std::string_view text) {
     std::u16string wide;
     for (std::size_t i = 0; i < text.size();) {
-        AppendUtf16(wide, DecodeUtf8At(text, &i));
+        AppendUtf16(wide, text::DecodeUtf8At(text, &i));
     }
     return wide;
 }
@@ -629,7 +629,7 @@ std::u16string Decode(std::string_view contents) {
         case ProfileEncoding::kUtf16Le:
         case ProfileEncoding::kUtf16Be: {
             const bool bigEndian = DetectProfileEncoding(contents) == ProfileEncoding::kUtf16Be;
-            text = Utf16Units(contents.substr(2), bigEndian);
+            text = text::Utf16Units(contents.substr(2), bigEndian);
             // An odd last byte is a character of its own, in either order.
             if (contents.size() % 2 != 0) {
                 text.push_back(static_cast<unsigned char>(contents.back()));
@@ -792,9 +792,10 @@ std::vector<ProfileLine> ProfileLines(std::string_view contents) {
     const std::u16string text = Decode(contents);
     std::vector<ProfileLine> lines;
     for (const Line& line : SplitLines(text)) {
-        lines.push_back({line.number, line.kind, Utf16ToUtf8(line.name), line.hasEquals,
-                         Utf16ToUtf8(line.value), Utf16ToUtf8(line.text),
-                         Utf16ToUtf8(line.writtenName), Utf16ToUtf8(line.writtenValue)});
+        lines.push_back({line.number, line.kind, text::Utf16ToUtf8(line.name), line.hasEquals,
+                         text::Utf16ToUtf8(line.value), text::Utf16ToUtf8(line.text),
+                         text::Utf16ToUtf8(line.writtenName),
+                         text::Utf16ToUtf8(line.writtenValue)});
     }
     return lines;
 }
@@ -816,9 +817,9 @@ std::size_t WindowsPathLength(std::string_view absoluteUtf8) {
     // Counted, not converted: the stand-in's reader asks at every read, and allocates nothing for
     // it.
     for (std::size_t at = 0; at < absoluteUtf8.size();) {
-        length += DecodeUtf8At(absoluteUtf8, &at) < 0x10000 ? 1 : 2;
+        length += text::DecodeUtf8At(absoluteUtf8, &at) < 0x10000 ? 1 : 2;
     }
     return length;
 }
 
-}  // namespace sim::platform
+}  // namespace platform

@@ -1,6 +1,6 @@
 // Linux: the Windows calls the plugin makes, answered from what the simulated game set up.
 
-#include "platform/Win32StandIn.h"
+#include "platform/StandIns_linux.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,9 +15,9 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/Control.h"
 #include "platform/FileText.h"
 #include "platform/IniReader.h"
-#include "platform/PlatformControl.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ struct State {
     bool documentsFail = false;
     std::int32_t documentsResult = 0;
     std::uint32_t documentsLastError = 0;
-    std::vector<sim::platform::MessageBoxShown> boxes;
-    std::function<void(const sim::platform::MessageBoxShown&)> onBox;
+    std::vector<platform::MessageBoxShown> boxes;
+    std::function<void(const platform::MessageBoxShown&)> onBox;
 };
 
 State& state() {
@@ -53,7 +53,7 @@ constexpr DWORD kErrorSharingViolation = 32;
 // for in the Windows folder, and the full path it makes must fit MAX_PATH. The plugin's relative
 // path costs no allocation: the current folder, then the path without its "./".
 bool ReaderReaches(const std::string& native) {
-    using sim::platform::WindowsPathLength;
+    using platform::WindowsPathLength;
     if (native.find('/') == std::string::npos) {
         return false;  // the stand-in has no Windows folder
     }
@@ -81,9 +81,9 @@ bool ReaderReaches(const std::string& native) {
         std::error_code error;
         const std::filesystem::path full =
             (std::filesystem::current_path(error) / native).lexically_normal();
-        return !error && WindowsPathLength(full.string()) <= sim::platform::kLongestProfilePath;
+        return !error && WindowsPathLength(full.string()) <= platform::kLongestProfilePath;
     }
-    return length + WindowsPathLength(rest) - drive <= sim::platform::kLongestProfilePath;
+    return length + WindowsPathLength(rest) - drive <= platform::kLongestProfilePath;
 }
 
 }  // namespace
@@ -107,9 +107,9 @@ HMODULE GetModuleHandleA(const char* moduleName) {
 }
 
 int MessageBoxA(HWND /*owner*/, const char* text, const char* caption, UINT type) {
-    sim::platform::MessageBoxShown box{text ? text : "", caption ? caption : "", type};
+    platform::MessageBoxShown box{text ? text : "", caption ? caption : "", type};
     std::fprintf(stderr, "[message box] %s: %s\n", box.caption.c_str(), box.text.c_str());
-    std::function<void(const sim::platform::MessageBoxShown&)> handler;
+    std::function<void(const platform::MessageBoxShown&)> handler;
     {
         std::lock_guard lock(state().mutex);
         state().boxes.push_back(box);
@@ -160,11 +160,11 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     }
     std::string contents;  // none: the default, as for a missing file
     if (ReaderReaches(native)) {
-        if (const std::optional<std::string> file = sim::platform::ReadWholeFile(native.c_str())) {
+        if (const std::optional<std::string> file = platform::ReadWholeFile(native.c_str())) {
             contents = *file;
         }
     }
-    const std::string text = sim::platform::ProfileString(
+    const std::string text = platform::ProfileString(
         contents, section ? section : "", key ? key : "", defaultText ? defaultText : "", size);
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
@@ -238,7 +238,7 @@ std::FILE* _fsopen(const char* path, const char* mode, int shareFlag) {
     return stream;
 }
 
-namespace sim::platform {
+namespace platform {
 
 void SetMainModule(void* imageBase) {
     std::lock_guard lock(state().mutex);
@@ -285,4 +285,4 @@ void SetDiskFull(bool full) {
 
 void AttachToPlugin(void* /*module*/) {}
 
-}  // namespace sim::platform
+}  // namespace platform

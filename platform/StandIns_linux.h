@@ -1,6 +1,6 @@
 // Linux stand-ins for the Windows and C runtime calls the plugin makes, under their Windows names.
-// They live in a shared library (Win32StandIn.cpp) that the plugin and the simulated
-// game both link, so the game controls what the plugin sees (PlatformControl.h).
+// They live in a shared library (StandIns_linux.cpp) that the plugin and the simulated
+// game both link, so the game controls what the plugin sees (Control.h).
 // Paths may use backslashes, as on Windows.
 #pragma once
 

@@ -2,22 +2,22 @@
 
 #include <vector>
 
-#include "platform/FileText.h"
 #include "runner/Scenario.h"
+#include "sim/files/NewFile.h"
+#include "sim/files/RegularFile.h"
+#include "sim/files/StdoutCapture.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/game/SimGame.h"
+#include "sim/sfse/ScriptExtender.h"
 #include "sim/stage/Output.h"
 #include "sim/stage/Stage.h"
-#include "sim/platform/NewFile.h"
-#include "sim/platform/StdoutCapture.h"
-#include "sim/platform/Utf8Path.h"
-#include "sim/sfse/ScriptExtender.h"
 
 namespace runner {
 
 // The stage a run plays on, and what it shows.
 using namespace sim::stage;
-using sim::platform::Utf8Path;
-using sim::platform::Utf8Text;
+using sim::files::Utf8Path;
+using sim::files::Utf8Text;
 
 namespace {
 
@@ -35,10 +35,10 @@ struct Session {
     Stage& stage;
     std::string pluginPath;
     fs::path iniPath;
-    sim::platform::FileAccess iniAccess;  // private in the scratch folder, a person's elsewhere
+    sim::files::FileAccess iniAccess;  // private in the scratch folder, a person's elsewhere
     sim::ScriptExtender& sfse;
     sim::Game& game;
-    sim::platform::StdoutCapture* capture = nullptr;
+    sim::files::StdoutCapture* capture = nullptr;
     std::size_t shownOutput = 0;
     bool loaded = false;
 };
@@ -88,7 +88,7 @@ std::string AppliedTime(const sim::Game& game) {
     return game.FirstPerson() ? "fFirstPersonMeleeGunLowerTime" : "fThirdPersonMeleeGunLowerTime";
 }
 
-std::string WriteIni(const fs::path& path, sim::platform::FileAccess access, const Step& step);
+std::string WriteIni(const fs::path& path, sim::files::FileAccess access, const Step& step);
 
 // Plays one step; an empty result means it did what it should.
 std::string PlayStep(Session& session, const Step& step) {
@@ -226,8 +226,8 @@ bool ReadScenario(const PlayOptions& options, std::string* text, const Errors& e
         *text = std::string(kDefaultScenario);
         return true;
     }
-    sim::platform::FileBytes file =
-        sim::platform::ReadRegularFile(Utf8Path(options.scenarioFile), kLargestScenario);
+    sim::files::FileBytes file =
+        sim::files::ReadRegularFile(Utf8Path(options.scenarioFile), kLargestScenario);
     if (!file.bytes) {
         errors.Say("cannot read the scenario file " + options.scenarioFile + ": " + file.why);
         return false;
@@ -293,14 +293,14 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
 // The game folder's Holvane.ini from an ini step, or its removal. Either acts on the folder's own
 // entry: a link of that name goes as a link, and the file it points to, outside the game folder,
 // stays as it is.
-std::string WriteIni(const fs::path& path, sim::platform::FileAccess access, const Step& step) {
+std::string WriteIni(const fs::path& path, sim::files::FileAccess access, const Step& step) {
     std::error_code error;
     if (!step.on) {
         fs::remove(path, error);
         return error ? "cannot remove " + Utf8Text(path) + ": " + error.message() : "";
     }
     fs::create_directories(path.parent_path(), error);
-    if (!sim::platform::WriteNewFile(path, step.block, access, error)) {
+    if (!sim::files::WriteNewFile(path, step.block, access, error)) {
         return "cannot write " + Utf8Text(path) + ": " + error.message();
     }
     return {};
@@ -472,11 +472,11 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
     Session session{stage,
                     options.pluginPath,
                     Stage::IniPathIn(folder),
-                    options.gameFolder.empty() ? sim::platform::FileAccess::kPrivate
-                                               : sim::platform::FileAccess::kUsers,
+                    options.gameFolder.empty() ? sim::files::FileAccess::kPrivate
+                                               : sim::files::FileAccess::kUsers,
                     stage.sfse,
                     stage.game};
-    sim::platform::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
+    sim::files::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
     session.capture = &capture;
 
     PrintStart(out, options, folder, stage.Root());

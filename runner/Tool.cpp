@@ -7,9 +7,9 @@
 #include "check/Check.h"
 #include "runner/Play.h"
 #include "runner/Scenario.h"
-#include "sim/stage/Output.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
+#include "sim/stage/Output.h"
 
 namespace runner {
 
@@ -39,8 +39,8 @@ namespace {
 std::string Absolute(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute =
-        std::filesystem::absolute(sim::platform::Utf8Path(path), error).lexically_normal();
-    return error ? path : sim::platform::Utf8Text(absolute);
+        std::filesystem::absolute(sim::files::Utf8Path(path), error).lexically_normal();
+    return error ? path : sim::files::Utf8Text(absolute);
 }
 
 constexpr const char* kUsage =

@@ -14,11 +14,11 @@
 #include "checker/CarriedPlugin.h"
 #include "checker/Console.h"
 #include "checker/Sha256.h"
+#include "sim/files/FullPath.h"
+#include "sim/files/RemoveTree.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/stage/Output.h"
 #include "sim/stage/ScratchFolder.h"
-#include "sim/platform/FullPath.h"
-#include "sim/platform/RemoveTree.h"
-#include "sim/platform/Utf8Path.h"
 #include "tests/support/Session.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -92,7 +92,7 @@ class Temp {
     }
     ~Temp() {
         std::error_code ignored;
-        sim::platform::RemoveTree(path_, ignored);
+        sim::files::RemoveTree(path_, ignored);
     }
     const fs::path& Path() const { return path_; }
 
@@ -196,7 +196,7 @@ TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
     ASSERT_EQ(first.Make(temp.Path(), "HolvaneCheck"), "");
     ASSERT_EQ(second.Make(temp.Path(), "HolvaneCheck"), "");
     EXPECT_NE(first.Path(), second.Path());
-    const std::string name = sim::platform::Utf8Text(first.Path().filename());
+    const std::string name = sim::files::Utf8Text(first.Path().filename());
     EXPECT_EQ(name.size(), std::string("HolvaneCheck-").size() + 32) << name;
     EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 13), std::string::npos) << name;
     // A later run leaves folders in use alone.
@@ -219,7 +219,7 @@ TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
 TEST(CarriedCopy, CannotBeSwappedWhileHeld) {
     const Temp temp;
     checker::CarriedCopy copy;
-    ASSERT_EQ(copy.Make(sim::platform::Utf8Path(sim::PluginBesideProgram()), temp.Path()), "");
+    ASSERT_EQ(copy.Make(sim::files::Utf8Path(sim::PluginBesideProgram()), temp.Path()), "");
     EXPECT_EQ(copy.Version(), "2.5");
     const std::wstring path = copy.Path().wstring();
     const std::wstring elsewhere = (temp.Path() / "elsewhere.dll").wstring();
@@ -243,7 +243,7 @@ TEST(CarriedCopy, CannotBeSwappedWhileHeld) {
 // A copy of another size is another file: refused before anything is copied into the scratch
 // folder, however large it is, and however short.
 TEST(CarriedCopy, OfAnotherSizeIsRefusedBeforeItIsCopied) {
-    const std::string plugin = test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
+    const std::string plugin = test::ReadFile(sim::files::Utf8Path(sim::PluginBesideProgram()));
     for (const auto& [what, bytes] : {std::pair{"one byte more", plugin + '\0'},
                                       std::pair{"one byte less", plugin.substr(1)}}) {
         SCOPED_TRACE(what);
@@ -266,7 +266,7 @@ TEST(CarriedCopy, AFilePutInItsPlaceIsNotRun) {
     const Temp temp;
     const fs::path above = temp.Path() / "Temp";
     fs::create_directories(above / "scratch");
-    const fs::path carried = sim::platform::Utf8Path(sim::PluginBesideProgram());
+    const fs::path carried = sim::files::Utf8Path(sim::PluginBesideProgram());
     checker::CarriedCopy copy;
     ASSERT_EQ(copy.Make(carried, above / "scratch"), "");
     if (!MoveFileW(above.c_str(), (temp.Path() / "Temp moved").c_str())) {
@@ -297,7 +297,7 @@ class FullPaths : public testing::TestWithParam<PathCase> {};
 TEST_P(FullPaths, AreAsWindowsReadsThem) {
     const PathCase& c = GetParam();
     const fs::path expected = c.full.empty() ? fs::current_path() / c.rest : fs::path(c.full);
-    EXPECT_EQ(sim::platform::FullPath(c.given).wstring(), expected.wstring());
+    EXPECT_EQ(sim::files::FullPath(c.given).wstring(), expected.wstring());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FullPaths,

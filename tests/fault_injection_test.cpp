@@ -1,7 +1,7 @@
 // Faults of the machine under the plugin, each with the result it must give and nothing lost: no
 // log folder, a full disk, a settings file that cannot be read or is a folder. Where the platform
 // can make the fault itself (a file where a folder must go, a locked file), the real calls decide
-// under Wine; the full disk is the full device on both (PlatformControl.h).
+// under Wine; the full disk is the full device on both (platform/Control.h).
 //
 // Faults tested elsewhere: the Documents folder unavailable and the log file held by another
 // writer (log_output_test), the settings file vanishing mid-reload and an existence test that
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
 #include "tests/support/Session.h"
 
 #if !defined(_WIN32)
@@ -126,7 +126,7 @@ TEST(DiskFull, LogWritesFailYetEveryLineReachesStandardOutput) {
     test::Session session;
     test::WriteFile(session.LogPath(), "the previous run's log\n");
     session.WriteIni(kIni);
-    sim::platform::SetDiskFull(true);
+    platform::SetDiskFull(true);
 
     bool started = false;
     const Lines out = MessagesOnStandardOutput(session, [&] {
@@ -262,8 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            test::WriteFile(session.IniPath() / "Holvane.ini", kIni);
                                            return std::shared_ptr<void>(nullptr, [&session](void*) {
                                                std::error_code ignored;
-                                               sim::platform::RemoveTree(session.IniPath(),
-                                                                         ignored);
+                                               sim::files::RemoveTree(session.IniPath(), ignored);
                                                session.WriteIni(kIni);
                                            });
                                        }}),

@@ -359,7 +359,7 @@ TEST_P(IniReader, AnswersAsTheTableSays) {
         EXPECT_EQ(std::string(buffer.data()), expected) << key;
     }
     std::error_code ignored;
-    sim::platform::RemoveTree(folder, ignored);
+    sim::files::RemoveTree(folder, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniReader, testing::ValuesIn(Cases()),
@@ -382,13 +382,13 @@ struct Folder {
     explicit Folder(const std::string& name)
         : path(test::fs::absolute(test::fs::temp_directory_path() / name)) {
         std::error_code ignored;
-        sim::platform::RemoveTree(path, ignored);
+        sim::files::RemoveTree(path, ignored);
         test::fs::create_directories(path);
     }
     ~Folder() {
         std::error_code ignored;
         test::fs::current_path(path.parent_path(), ignored);
-        sim::platform::RemoveTree(path, ignored);
+        sim::files::RemoveTree(path, ignored);
     }
     test::fs::path path;
 };

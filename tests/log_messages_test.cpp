@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PlatformControl.h"
+#include "platform/Control.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -757,19 +757,19 @@ const Scene kScenes[] = {
      }},
     {"NoGameModuleHandle",
      [](test::Session& s) {
-         sim::platform::SetMainModuleNull(true);
+         platform::SetMainModuleNull(true);
          EXPECT_FALSE(s.Load());
      }},
     {"NoDocumentsFolder",
      [](test::Session& s) {
-         sim::platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
+         platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
          ASSERT_TRUE(s.Start());
      }},
     {"LogPathTooLong",
      [](test::Session& s) {
          std::string documents = s.Documents().string() + "-";
          documents.append(documents.size() < 260 ? 260 - documents.size() : 0, 'd');
-         sim::platform::SetDocumentsFolder(documents);
+         platform::SetDocumentsFolder(documents);
          ASSERT_TRUE(s.Start());
      }},
 };
@@ -787,7 +787,7 @@ TEST_P(LogMessagesInScene, EveryLineWrittenIsAMessageOfTheSources) {
     for (const std::string& line : test::SplitLines(out)) {
         lines.push_back(line);  // log lines again, and the lines of standard output only
     }
-    for (const auto& box : sim::platform::MessageBoxes()) {
+    for (const auto& box : platform::MessageBoxes()) {
         lines.push_back("box: " + box.text);
     }
     ASSERT_FALSE(lines.empty());

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/Platform.h"
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST(LogOutput, FileHeldByAnotherWriterLeavesStandardOutputOnly) {
 
 TEST(LogOutput, DocumentsFailureLineGoesToStandardOutputAndNoFileIsMade) {
     test::Session session;
-    sim::platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
+    platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
     bool loaded = false;
     const auto out = test::SplitLines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
 
@@ -111,7 +111,7 @@ std::string DocumentsOfLength(const test::Session& session, std::size_t length) 
 TEST(LogOutput, LogPathOfExactly259CharactersIsUsed) {
     test::Session session;
     const std::string documents = DocumentsOfLength(session, 259 - kRelativeLength);
-    sim::platform::SetDocumentsFolder(documents);
+    platform::SetDocumentsFolder(documents);
     ASSERT_TRUE(session.Load());
     const std::string log =
         documents + "/My Games/Starfield/SFSE/Logs/Holvane - SFSE Plugin by Dorvesk.log";
@@ -121,7 +121,7 @@ TEST(LogOutput, LogPathOfExactly259CharactersIsUsed) {
 TEST(LogOutput, LogPathLongerThan259CharactersLeavesStandardOutputOnly) {
     test::Session session;
     const std::string documents = DocumentsOfLength(session, 259 - kRelativeLength + 1);
-    sim::platform::SetDocumentsFolder(documents);
+    platform::SetDocumentsFolder(documents);
     bool loaded = false;
     const auto out = test::SplitLines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
 

@@ -1,4 +1,4 @@
-// Removing a folder the project made (sim/platform/RemoveTree.h): everything below it goes, a link
+// Removing a folder the project made (sim/files/RemoveTree.h): everything below it goes, a link
 // goes as a link, and what a link points to stays as it was.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/platform/RemoveTree.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/RemoveTree.h"
+#include "sim/files/Utf8Path.h"
 #include "tests/support/Links.h"
 #include "tests/support/Session.h"
 
@@ -20,8 +20,8 @@
 
 namespace {
 
-using sim::platform::RemoveTree;
-using sim::platform::Utf8Path;
+using sim::files::RemoveTree;
+using sim::files::Utf8Path;
 using test::LinkKind;
 
 // As a player's settings file may be, and as a copy of it stays. (Wine keeps the attribute on files
@@ -196,7 +196,7 @@ TEST_P(RemoveTreeLink, GoesAsALinkAndWhatItPointsToStays) {
         EXPECT_EQ(test::Exists(stage.Scratch()), c.place != Place::kInside);
     } else {
         EXPECT_FALSE(removed);
-        EXPECT_EQ(error, sim::platform::LinkLeftError()) << error.message();
+        EXPECT_EQ(error, sim::files::LinkLeftError()) << error.message();
         EXPECT_TRUE(test::Exists(link));
         if (c.place == Place::kInside) {
             EXPECT_FALSE(test::Exists(stage.Scratch() / "Documents"));

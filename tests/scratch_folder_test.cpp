@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "check/Check.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/stage/ScratchFolder.h"
 #include "sim/stage/Stage.h"
-#include "sim/platform/Utf8Path.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
@@ -143,7 +143,7 @@ TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     ASSERT_EQ(first.Make(below.Path(), "holvane-run"), "");
     ASSERT_EQ(second.Make(below.Path(), "holvane-run"), "");
     EXPECT_NE(first.Path(), second.Path());
-    const std::string name = sim::platform::Utf8Text(first.Path().filename());
+    const std::string name = sim::files::Utf8Text(first.Path().filename());
     EXPECT_EQ(name.size(), std::string("holvane-run-").size() + 32) << name;
     EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 12), std::string::npos) << name;
 
@@ -262,7 +262,7 @@ TEST(StaleScratchFolders, AFolderSwappedForALinkIsNeverEntered) {
             touched += fs::exists(outside / name(i)) ? 0 : 1;
         }
         std::error_code ignored;
-        sim::platform::RemoveTree(folder, ignored);
+        sim::files::RemoveTree(folder, ignored);
     }
     EXPECT_EQ(touched, 0) << "files outside the scratch folder were removed through a link";
 }

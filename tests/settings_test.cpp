@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PlatformControl.h"
+#include "platform/Control.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -271,7 +271,7 @@ TEST(Settings, FileSystemErrorInTheExistenceTestCountsAsMissingFile) {
     test::Session session;
     const test::fs::path plugins = session.GameFolder() / "Data" / "SFSE" / "Plugins";
     std::error_code removal;
-    ASSERT_TRUE(sim::platform::RemoveTree(plugins, removal)) << removal.message();
+    ASSERT_TRUE(sim::files::RemoveTree(plugins, removal)) << removal.message();
     test::fs::create_directory_symlink("Plugins", plugins);
     std::error_code error;
     ASSERT_FALSE(test::fs::exists(session.IniPath(), error));
@@ -309,7 +309,7 @@ TEST_P(VanishingFile, KeysReadAfterItTakeTheirFallbacks) {
                     "fThirdPersonMeleeGunLowerTime=4\n"));
     ASSERT_TRUE(session.Start());
     session.NewMessages();
-    sim::platform::RemoveIniFileAfterReads(c.readsBefore);
+    platform::RemoveIniFileAfterReads(c.readsBefore);
     session.game.LoadSave();
     EXPECT_FALSE(test::fs::exists(session.IniPath()));
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace sim::platform {
+namespace text {
 
 // The whole 16-bit units of bytes (without a byte order mark), in the given byte order.
 inline std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
@@ -94,4 +94,4 @@ inline std::string Utf16ToUtf8(std::u16string_view text) {
     return utf8;
 }
 
-}  // namespace sim::platform
+}  // namespace text

@@ -1,4 +1,4 @@
-#include "sim/platform/FullPath.h"
+#include "sim/files/FullPath.h"
 
 #include <string>
 #include <system_error>
@@ -8,7 +8,7 @@
 #include <windows.h>
 #endif
 
-namespace sim::platform {
+namespace sim::files {
 
 namespace fs = std::filesystem;
 
@@ -38,4 +38,4 @@ fs::path FullPath(const fs::path& path) {
 #endif
 }
 
-}  // namespace sim::platform
+}  // namespace sim::files

@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
-namespace sim::platform {
+namespace sim::files {
 
 std::filesystem::path FullPath(const std::filesystem::path& path);
 
-}  // namespace sim::platform
+}  // namespace sim::files

@@ -1,4 +1,4 @@
-#include "sim/platform/NewFile.h"
+#include "sim/files/NewFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +16,7 @@
 #include <cerrno>
 #endif
 
-namespace sim::platform {
+namespace sim::files {
 
 namespace fs = std::filesystem;
 
@@ -156,4 +156,4 @@ bool WriteNewFile(const fs::path& path, std::string_view bytes, FileAccess acces
     return false;
 }
 
-}  // namespace sim::platform
+}  // namespace sim::files

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace sim::platform {
+namespace sim::files {
 
 enum class FileAccess {
     kPrivate,  // in a scratch folder: on Linux mode 0600 whatever the umask
@@ -21,4 +21,4 @@ enum class FileAccess {
 bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes, FileAccess access,
                   std::error_code& error);
 
-}  // namespace sim::platform
+}  // namespace sim::files

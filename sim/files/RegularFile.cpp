@@ -1,4 +1,4 @@
-#include "platform/FileText.h"
+#include "sim/files/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-namespace sim::platform {
+namespace sim::files {
 
 namespace {
 
@@ -214,4 +214,4 @@ FileBytes ReadRegularFile(const std::filesystem::path& path, std::uintmax_t limi
     return Read(path, limit);
 }
 
-}  // namespace sim::platform
+}  // namespace sim::files

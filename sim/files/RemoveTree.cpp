@@ -1,4 +1,4 @@
-#include "sim/platform/RemoveTree.h"
+#include "sim/files/RemoveTree.h"
 
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@
 #include <string_view>
 #endif
 
-namespace sim::platform {
+namespace sim::files {
 
 namespace fs = std::filesystem;
 
@@ -388,4 +388,4 @@ bool RemoveTree(const fs::path& folder, std::error_code& error) {
     return !error;
 }
 
-}  // namespace sim::platform
+}  // namespace sim::files

@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-namespace sim::platform {
+namespace sim::files {
 
 // Removes folder and everything below it. A symbolic link, a junction or any other reparse point
 // below it, or folder itself being one, is removed as a link: never entered, and what it points to
@@ -36,4 +36,4 @@ bool RemoveFolderAt(int parent, const std::string& name, int folder, std::error_
 // included. Such a link is left in place, with the folders that hold it.
 std::error_code LinkLeftError();
 
-}  // namespace sim::platform
+}  // namespace sim::files

@@ -1,9 +1,9 @@
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
 
 #include <fcntl.h>
 
 #include "platform/FileText.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/Utf8Path.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace sim::platform {
+namespace sim::files {
 
 StdoutCapture::StdoutCapture(const std::string& file) : file_(file) {
     std::fflush(stdout);
@@ -46,7 +46,7 @@ StdoutCapture::~StdoutCapture() {
 
 std::string StdoutCapture::Text() {
     std::fflush(stdout);
-    return ReadWholeFile(Utf8Path(file_)).value_or("");
+    return platform::ReadWholeFile(Utf8Path(file_)).value_or("");
 }
 
-}  // namespace sim::platform
+}  // namespace sim::files

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace sim::platform {
+namespace sim::files {
 
 class StdoutCapture {
   public:
@@ -23,4 +23,4 @@ class StdoutCapture {
     int savedFd_ = -1;
 };
 
-}  // namespace sim::platform
+}  // namespace sim::files

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace sim::platform {
+namespace sim::files {
 
 inline std::filesystem::path Utf8Path(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -18,4 +18,4 @@ inline std::string Utf8Text(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-}  // namespace sim::platform
+}  // namespace sim::files

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace sim::stage {
 
@@ -30,7 +30,7 @@ std::optional<std::string> Bracketed(const std::string& line, std::size_t* from)
 // none.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
     std::size_t end = i;
-    const char32_t c = sim::platform::DecodeUtf8At(text, &end);
+    const char32_t c = text::DecodeUtf8At(text, &end);
     return c != 0xFFFD || text.substr(i, end - i) == "\xEF\xBF\xBD" ? end - i : 0;
 }
 
@@ -99,7 +99,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 std::size_t Columns(std::string_view text) {
     std::size_t columns = 0;
     for (std::size_t at = 0; at < text.size();) {
-        const char32_t c = sim::platform::DecodeUtf8At(text, &at);
+        const char32_t c = text::DecodeUtf8At(text, &at);
         columns += In(std::begin(kWide), std::end(kWide), c)         ? 2
                    : In(std::begin(kNoWidth), std::end(kNoWidth), c) ? 0
                                                                      : 1;

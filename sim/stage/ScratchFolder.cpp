@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "sim/platform/NewFile.h"
-#include "sim/platform/RemoveTree.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/NewFile.h"
+#include "sim/files/RemoveTree.h"
+#include "sim/files/Utf8Path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -27,7 +27,7 @@ namespace sim::stage {
 
 namespace {
 
-using sim::platform::Utf8Text;
+using sim::files::Utf8Text;
 
 constexpr const char* kLock = "lock";
 constexpr const char* kKept = "kept";
@@ -241,7 +241,7 @@ void RemoveStaleScratchFolders(const fs::path& below, std::string_view prefix) {
 #if defined(_WIN32)
         // A link is never followed: only a folder of its own name counts.
         if (fs::is_directory(entry->symlink_status(ignored)) && IsStale(entry->path())) {
-            sim::platform::RemoveTree(entry->path(), ignored);
+            sim::files::RemoveTree(entry->path(), ignored);
         }
 #else
         // Opened as the folder it is, not through a link; what it is, is asked of what is open.
@@ -252,7 +252,7 @@ void RemoveStaleScratchFolders(const fs::path& below, std::string_view prefix) {
         }
         struct stat status {};
         if (fstat(folder, &status) == 0 && IsOwnAndPrivate(status) && IsStale(folder)) {
-            sim::platform::RemoveFolderAt(parent, name, folder, ignored);
+            sim::files::RemoveFolderAt(parent, name, folder, ignored);
         }
         close(folder);
 #endif
@@ -347,8 +347,7 @@ std::string ScratchFolder::Make(const fs::path& below, std::string_view prefix,
 std::string ScratchFolder::Keep() {
     if (!path_.empty() && !kept_) {
         std::error_code error;
-        if (!sim::platform::WriteNewFile(path_ / kKept, "", sim::platform::FileAccess::kPrivate,
-                                         error)) {
+        if (!sim::files::WriteNewFile(path_ / kKept, "", sim::files::FileAccess::kPrivate, error)) {
             return ScratchProblem(words_, "cannot keep", path_,
                                   "its mark cannot be written: " + error.message());
         }
@@ -405,7 +404,7 @@ std::string ScratchFolder::Remove() {
     }
     std::error_code error;
     // Another run may have taken the lock the moment it went, and removed the folder itself.
-    if (!sim::platform::RemoveTree(folder, error) && Exists(folder)) {
+    if (!sim::files::RemoveTree(folder, error) && Exists(folder)) {
         return ScratchProblem(words_, words_.cannotRemove, folder, error.message());
     }
     return {};

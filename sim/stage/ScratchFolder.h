@@ -66,7 +66,7 @@ class ScratchFolder {
     bool Kept() const { return kept_; }
 
     // Lets the lock go and removes the folder, unless it is kept; a link in it goes as a link, and
-    // what it points to stays (sim/platform/RemoveTree.h). Empty when it is gone, otherwise what
+    // what it points to stays (sim/files/RemoveTree.h). Empty when it is gone, otherwise what
     // is left and why, in words.
     std::string Remove();
 

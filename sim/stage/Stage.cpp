@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "SFSEPlugin/PluginInfo.h"
-#include "platform/PlatformControl.h"
-#include "sim/platform/RemoveTree.h"
-#include "sim/platform/Utf8Path.h"
+#include "platform/Control.h"
+#include "sim/files/RemoveTree.h"
+#include "sim/files/Utf8Path.h"
 
 namespace sim::stage {
 
 namespace {
 
-using sim::platform::Utf8Path;
-using sim::platform::Utf8Text;
+using sim::files::Utf8Path;
+using sim::files::Utf8Text;
 
 #if defined(_WIN32)
 // What is to go once every stream is closed, at the exit.
@@ -35,7 +35,7 @@ void RemoveLeftovers() {
     std::lock_guard lock(leftoversMutex);
     for (const Leftover& leftover : Leftovers()) {
         std::error_code error;
-        if (!sim::platform::RemoveTree(leftover.folder, error)) {
+        if (!sim::files::RemoveTree(leftover.folder, error)) {
             std::fprintf(stderr, "%s: %s\n", leftover.words.command.c_str(),
                          ScratchProblem(leftover.words, leftover.words.cannotRemove,
                                         leftover.folder, error.message())
@@ -132,7 +132,7 @@ std::string Stage::Enter(const fs::path& folder) {
         return "cannot enter the game folder " + Utf8Text(folder) + ": " + error.message();
     }
     previous_ = previous;
-    sim::platform::SetDocumentsFolder(Utf8Text(Documents()));
+    platform::SetDocumentsFolder(Utf8Text(Documents()));
     return {};
 }
 
@@ -182,7 +182,7 @@ std::string Stage::RemoveKept(const fs::path& root, const ScratchWords& words) {
     std::error_code error;
     return SaidNowOrAtTheExit(
         root, words,
-        sim::platform::RemoveTree(root, error)
+        sim::files::RemoveTree(root, error)
             ? ""
             : ScratchProblem(words, words.cannotRemove, root, error.message()));
 }

@@ -64,7 +64,7 @@ Lines SettingsReport(const std::string& nonMelee, const std::string& firstPerson
 }
 
 std::string ReadFile(const fs::path& path) {
-    return sim::platform::ReadWholeFile(path).value_or("");
+    return platform::ReadWholeFile(path).value_or("");
 }
 
 std::string Utf16(std::u16string_view text, bool bigEndian, bool mark) {
@@ -97,7 +97,7 @@ Session::Session() {
         !problem.empty() || !(problem = stage_.Enter()).empty()) {
         throw std::runtime_error(problem);
     }
-    sim::platform::SetMainModuleNull(false);
+    platform::SetMainModuleNull(false);
     game.Reset();
 }
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/PlatformControl.h"
+#include "platform/Control.h"
+#include "sim/files/RemoveTree.h"
+#include "sim/files/StdoutCapture.h"
 #include "sim/game/SimGame.h"
-#include "sim/stage/Stage.h"
-#include "sim/platform/RemoveTree.h"
-#include "sim/platform/StdoutCapture.h"
 #include "sim/sfse/ScriptExtender.h"
+#include "sim/stage/Stage.h"
 
 namespace test {
 
@@ -105,7 +105,7 @@ Lines SettingsReport(const std::string& nonMelee, const std::string& firstPerson
 // looks, so that a failing check's message is not swallowed.
 template <class Step>
 std::string StandardOutputOf(const Session& session, Step step) {
-    sim::platform::StdoutCapture capture(session.PluginOutput().string());
+    sim::files::StdoutCapture capture(session.PluginOutput().string());
     step();
     return capture.Text();
 }
