@@ -16,32 +16,13 @@
 #include <string>
 
 #include "platform/Control.h"
+#include "platform/ControlState.h"
 
 namespace platform {
 
 namespace {
 
-struct State {
-    std::mutex mutex;
-    bool mainModuleNull = false;
-    bool systemDocuments = false;
-    std::string documents;
-    bool documentsFail = false;
-    std::int32_t documentsResult = 0;
-    std::uint32_t documentsLastError = 0;
-    std::vector<MessageBoxShown> boxes;
-    std::function<void(const MessageBoxShown&)> onBox;
-};
-
-State& state() {
-    static State s;
-    return s;
-}
-
-// Calls of GetPrivateProfileStringA left before one deletes its file; below zero: never.
-std::atomic<int> iniReadsBeforeRemoval{-1};
-
-std::atomic<bool> diskFull{false};
+using control::state;
 
 // The SHGetFolderPathA the plugin imports, taken from its import table before the hook replaces
 // it there: the host itself imports nothing from SHELL32, so that HolvaneCheck.exe loads no
@@ -60,17 +41,7 @@ HMODULE WINAPI HookGetModuleHandleA(LPCSTR moduleName) {
 }
 
 int WINAPI HookMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT type) {
-    MessageBoxShown box{text ? text : "", caption ? caption : "", type};
-    std::fprintf(stderr, "[message box] %s: %s\n", box.caption.c_str(), box.text.c_str());
-    std::function<void(const MessageBoxShown&)> handler;
-    {
-        std::lock_guard lock(state().mutex);
-        state().boxes.push_back(box);
-        handler = state().onBox;
-    }
-    if (handler) {
-        handler(box);
-    }
+    control::ShowMessageBox(text, caption, type);
     return IDOK;
 }
 
@@ -140,7 +111,7 @@ HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD 
 
 DWORD WINAPI HookGetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out,
                                           DWORD size, LPCSTR fileName) {
-    if (iniReadsBeforeRemoval.load() >= 0 && iniReadsBeforeRemoval.fetch_sub(1) == 0) {
+    if (control::RemoveIniFileNow()) {
         DeleteFileA(fileName);
     }
     return GetPrivateProfileStringA(section, key, defaultText, out, size, fileName);
@@ -148,7 +119,7 @@ DWORD WINAPI HookGetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def
 
 FILE* __cdecl HookFsopen(const char* path, const char* mode, int shareFlag) {
     FILE* const file = _fsopen(path, mode, shareFlag);
-    if (file == nullptr || !diskFull.load() || std::strpbrk(mode, "wa+") == nullptr) {
+    if (file == nullptr || !state().diskFull.load() || std::strpbrk(mode, "wa+") == nullptr) {
         return file;
     }
     // The file stays open, holding its share mode, for the life of the process.
@@ -196,49 +167,12 @@ void* PatchImport(HMODULE module, const char* dll, const char* function, void* r
 
 }  // namespace
 
-void SetMainModule(void* /*imageBase*/) {}
-
-void SetMainModuleNull(bool null) {
-    std::lock_guard lock(state().mutex);
-    state().mainModuleNull = null;
-}
-
-void SetDocumentsFolder(const std::string& folder) {
-    std::lock_guard lock(state().mutex);
-    state().documents = folder;
-    state().documentsFail = false;
-    state().systemDocuments = false;
-}
-
-void FailDocumentsFolder(std::int32_t result, std::uint32_t lastError) {
-    std::lock_guard lock(state().mutex);
-    state().documentsFail = true;
-    state().documentsResult = result;
-    state().documentsLastError = lastError;
-}
+// The controls that differ from Linux's (StandIns_linux.cpp); the others are ControlState.cpp's.
 
 void UseSystemDocumentsFolder() {
     std::lock_guard lock(state().mutex);
     state().systemDocuments = true;
     state().documentsFail = false;
-}
-
-std::vector<MessageBoxShown> MessageBoxes() {
-    std::lock_guard lock(state().mutex);
-    return state().boxes;
-}
-
-void OnMessageBox(std::function<void(const MessageBoxShown&)> handler) {
-    std::lock_guard lock(state().mutex);
-    state().onBox = std::move(handler);
-}
-
-void RemoveIniFileAfterReads(int reads) {
-    iniReadsBeforeRemoval = reads;
-}
-
-void SetDiskFull(bool full) {
-    diskFull = full;
 }
 
 void AttachToPlugin(void* module) {

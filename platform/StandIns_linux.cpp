@@ -16,34 +16,15 @@
 #include <optional>
 
 #include "platform/Control.h"
+#include "platform/ControlState.h"
 #include "platform/FileText.h"
 #include "platform/IniReader.h"
 
 namespace {
 
-struct State {
-    std::mutex mutex;
-    void* mainModule = nullptr;
-    bool mainModuleNull = false;
-    std::string documents;
-    bool documentsFail = false;
-    std::int32_t documentsResult = 0;
-    std::uint32_t documentsLastError = 0;
-    std::vector<platform::MessageBoxShown> boxes;
-    std::function<void(const platform::MessageBoxShown&)> onBox;
-};
-
-State& state() {
-    static State s;
-    return s;
-}
+using platform::control::state;
 
 thread_local DWORD lastError = 0;
-
-// Calls of GetPrivateProfileStringA left before one deletes its file; below zero: never.
-std::atomic<int> iniReadsBeforeRemoval{-1};
-
-std::atomic<bool> diskFull{false};
 
 constexpr DWORD kErrorFileNotFound = 2;
 constexpr DWORD kErrorAccessDenied = 5;
@@ -107,17 +88,7 @@ HMODULE GetModuleHandleA(const char* moduleName) {
 }
 
 int MessageBoxA(HWND /*owner*/, const char* text, const char* caption, UINT type) {
-    platform::MessageBoxShown box{text ? text : "", caption ? caption : "", type};
-    std::fprintf(stderr, "[message box] %s: %s\n", box.caption.c_str(), box.text.c_str());
-    std::function<void(const platform::MessageBoxShown&)> handler;
-    {
-        std::lock_guard lock(state().mutex);
-        state().boxes.push_back(box);
-        handler = state().onBox;
-    }
-    if (handler) {
-        handler(box);
-    }
+    platform::control::ShowMessageBox(text, caption, type);
     return 1;  // IDOK
 }
 
@@ -155,7 +126,7 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
         return 0;
     }
     const std::string native = StandInNativePath(fileName);
-    if (iniReadsBeforeRemoval.load() >= 0 && iniReadsBeforeRemoval.fetch_sub(1) == 0) {
+    if (platform::control::RemoveIniFileNow()) {
         std::remove(native.c_str());
     }
     std::string contents;  // none: the default, as for a missing file
@@ -220,7 +191,7 @@ std::FILE* _fsopen(const char* path, const char* mode, int shareFlag) {
             return nullptr;
         }
     }
-    if (write && diskFull.load()) {
+    if (write && state().diskFull.load()) {
         // The file stays open, and locked, for the life of the process.
         const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
         std::FILE* const stream = full >= 0 ? fdopen(full, mode) : nullptr;
@@ -238,51 +209,14 @@ std::FILE* _fsopen(const char* path, const char* mode, int shareFlag) {
     return stream;
 }
 
+// The controls that differ from Windows' (ImportHooks_windows.cpp); the others are
+// ControlState.cpp's.
 namespace platform {
 
-void SetMainModule(void* imageBase) {
-    std::lock_guard lock(state().mutex);
-    state().mainModule = imageBase;
-}
-
-void SetMainModuleNull(bool null) {
-    std::lock_guard lock(state().mutex);
-    state().mainModuleNull = null;
-}
-
-void SetDocumentsFolder(const std::string& folder) {
-    std::lock_guard lock(state().mutex);
-    state().documents = folder;
-    state().documentsFail = false;
-}
-
-void FailDocumentsFolder(std::int32_t result, std::uint32_t lastErrorCode) {
-    std::lock_guard lock(state().mutex);
-    state().documentsFail = true;
-    state().documentsResult = result;
-    state().documentsLastError = lastErrorCode;
-}
-
+// There is no system Documents folder here: the stand-in answers what the game set.
 void UseSystemDocumentsFolder() {}
 
-std::vector<MessageBoxShown> MessageBoxes() {
-    std::lock_guard lock(state().mutex);
-    return state().boxes;
-}
-
-void OnMessageBox(std::function<void(const MessageBoxShown&)> handler) {
-    std::lock_guard lock(state().mutex);
-    state().onBox = std::move(handler);
-}
-
-void RemoveIniFileAfterReads(int reads) {
-    iniReadsBeforeRemoval = reads;
-}
-
-void SetDiskFull(bool full) {
-    diskFull = full;
-}
-
+// The stand-ins are the plugin's Windows calls already: nothing to patch.
 void AttachToPlugin(void* /*module*/) {}
 
 }  // namespace platform
