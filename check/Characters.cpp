@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/IniReader.h"
-#include "text/Utf16.h"
+#include "text/Utf8.h"
 
 namespace check {
 
@@ -252,24 +252,6 @@ bool IsAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool IsUtf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t start = at;
-        // What is not UTF-8 reads as U+FFFD, which written out is these three bytes.
-        if (NextCharacter({text, false}, &at) == 0xFFFD &&
-            text.substr(start, at - start) != "\xEF\xBF\xBD") {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string Utf8Of(char32_t c) {
-    std::string utf8;
-    text::AppendUtf8(utf8, c);
-    return utf8;
-}
-
 std::string CodePoint(char32_t c) {
     char text[16];
     std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -289,7 +271,7 @@ std::string Shown(Typed text) {
             std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
             shown += hex;
         } else if (Shows(c, InfoOf(c))) {
-            shown += Utf8Of(c);
+            shown += text::Utf8Of(c);
         } else {
             shown += '<';
             shown += CodePoint(c);
@@ -348,9 +330,9 @@ std::string Described(char32_t c, bool ansi) {
         return article + name + " (" + CodePoint(c) + ")";
     }
     if (info.name.empty()) {
-        return "the character " + Utf8Of(c) + " (" + CodePoint(c) + ")";
+        return "the character " + text::Utf8Of(c) + " (" + CodePoint(c) + ")";
     }
-    return Utf8Of(c) + " (" + info.name + ", " + CodePoint(c) + ")";
+    return text::Utf8Of(c) + " (" + info.name + ", " + CodePoint(c) + ")";
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -381,7 +363,7 @@ std::string Meant(Typed text) {
         } else if (text.ansi) {
             meant.push_back(static_cast<char>(c));
         } else {
-            meant += Utf8Of(c);
+            meant += text::Utf8Of(c);
         }
     }
     return meant;

@@ -46,9 +46,6 @@ char32_t CharacterOf(char32_t c, bool ansi);
 std::size_t CharacterCount(Typed text);
 // Whether every character is ASCII.
 bool IsAscii(std::string_view text);
-// Whether the bytes are UTF-8 text.
-bool IsUtf8(std::string_view text);
-std::string Utf8Of(char32_t c);
 
 // What a player sees of a character: itself where it shows, <U+00A0> where it does not (blanks
 // of other kinds, characters of no width, control characters), \t for a tab; in ANSI text a byte

@@ -15,7 +15,7 @@
 #include "sim/files/FullPath.h"
 #include "sim/files/RegularFile.h"
 #include "sim/files/Utf8Path.h"
-#include "sim/stage/Output.h"
+#include "sim/stage/Errors.h"
 #include "sim/stage/Stage.h"
 
 namespace check {

@@ -9,6 +9,7 @@
 #include "sim/files/StdoutCapture.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/game/SimGame.h"
+#include "text/Lines.h"
 
 namespace check {
 
@@ -17,7 +18,7 @@ namespace {
 using sim::files::Utf8Text;
 using sim::stage::ParsePluginLine;
 using sim::stage::PluginLine;
-using sim::stage::SplitLines;
+using text::SplitLines;
 Found ReadEntry(const char* key) {
     std::vector<char> value(kValueCapacity, '\0');
     GetPrivateProfileStringA(kSection, key, "", value.data(), kValueCapacity, kPluginIniPath);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check/Keys.h"
-#include "sim/stage/Output.h"
+#include "sim/stage/PluginLog.h"
 #include "sim/stage/Stage.h"
 
 namespace check {
@@ -20,8 +20,8 @@ struct Found {
 // What the plugin did with the file at one save load.
 struct PluginRun {
     std::vector<sim::stage::PluginLine> reload;  // the lines of ReloadSettings
-    int bLogging = -1;                          // from the settings report
-    float times[3] = {};                        // fGunPlayerRelaxedWaitTime in each Situation
+    int bLogging = -1;                           // from the settings report
+    float times[3] = {};                         // fGunPlayerRelaxedWaitTime in each Situation
     Found found[kKeyCount];  // what the reader gives for each key, read as the plugin reads
     bool copyHeld = false;   // another program held the copy open, and let no one read it
 };

@@ -1,15 +1,18 @@
 #include "check/Report.h"
 
 #include "check/Characters.h"
-#include "sim/stage/Output.h"
+#include "sim/stage/PluginLog.h"
+#include "text/Columns.h"
+#include "text/Escape.h"
+#include "text/Json.h"
 
 namespace check {
 
 namespace {
 
 using sim::stage::Condensed;
-using sim::stage::Hanging;
-using sim::stage::JsonLine;
+using text::Hanging;
+using text::JsonLine;
 
 // A text in double quotes as the player typed it, with what does not show marked: "1,5 ;\t".
 std::string Quoted(const Typed& text) {

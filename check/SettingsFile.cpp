@@ -7,6 +7,7 @@
 #include "check/TextOrBinary.h"
 #include "platform/IniReader.h"
 #include "sim/files/Utf8Path.h"
+#include "text/Utf8.h"
 
 namespace check {
 
@@ -277,7 +278,7 @@ FileModel ModelOf(const std::string& contents) {
     if (model.readAsAnsi) {
         // The reader took each byte for a character of the code page: as the player typed the
         // file, its bytes are UTF-8, or ANSI text where they are not.
-        model.ansi = !IsUtf8(contents);
+        model.ansi = !text::IsUtf8(contents);
         for (ProfileLine& line : model.lines) {
             for (std::string* text :
                  {&line.name, &line.value, &line.text, &line.writtenName, &line.writtenValue}) {

@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "check/Characters.h"
-#include "sim/stage/Output.h"
+#include "sim/stage/PluginLog.h"
+#include "text/Escape.h"
+#include "text/Numbers.h"
+#include "text/Utf8.h"
 
 namespace check {
 
@@ -12,7 +15,7 @@ namespace {
 
 using sim::stage::ParsePluginLine;
 using sim::stage::PluginLine;
-using sim::stage::Shortest;
+using text::Shortest;
 
 // Whether the whole text is one plain decimal number (no exponent) equal to value.
 bool ReadsAs(const std::string& text, float value) {
@@ -33,7 +36,7 @@ std::string ReaderForm(const FileModel& model, char32_t c) {
     if (model.ansi) {
         return std::string(1, static_cast<char>(c));
     }
-    return model.readAsAnsi ? Utf8Of(c) : platform::ProfileAnsiText(Utf8Of(c));
+    return model.readAsAnsi ? text::Utf8Of(c) : platform::ProfileAnsiText(text::Utf8Of(c));
 }
 
 // The value of the line the reader answers from, as typed, when it gives the reader's answer;
@@ -136,7 +139,7 @@ std::string WhyTimeNotUsed(const Entry& entry, const FileModel& model) {
     const std::size_t second = first == std::string::npos ? first : text.find('.', first + 1);
     if (second != std::string::npos) {
         return "a second dot ends the number: the plugin reads only " + Shortest(entry.seconds) +
-               ", the rest (" + sim::stage::Quoted(text.substr(second)) + ") is ignored";
+               ", the rest (" + text::Quoted(text.substr(second)) + ") is ignored";
     }
     return "the plugin reads it as " + Shortest(entry.seconds);
 }

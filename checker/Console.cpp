@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "sim/stage/Output.h"
+#include "text/Columns.h"
+#include "text/Wide.h"
 
 namespace checker {
 
@@ -19,17 +20,6 @@ constexpr std::size_t kWidest = 100;
 bool IsConsole(HANDLE handle) {
     DWORD mode = 0;
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
 }
 
 std::string WindowsLineEnds(const std::string& text) {
@@ -56,7 +46,7 @@ void Write(DWORD which, const std::string& text) {
     if (IsConsole(handle)) {
         // The console's code page is the OEM one (437, 850, ...), which knows few of the letters
         // a path may hold; UTF-16 shows them all.
-        const std::wstring wide = Wide(lines);
+        const std::wstring wide = text::Wide(lines);
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     } else {
         WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
@@ -84,7 +74,7 @@ ConsoleInfo InspectConsole() {
 }
 
 std::string Wrapped(const std::string& text, std::size_t width) {
-    using sim::stage::Columns;
+    using text::Columns;
     std::string result;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -96,7 +86,7 @@ std::string Wrapped(const std::string& text, std::size_t width) {
         const std::string_view words = std::string_view(line).substr(lead);
         const bool path = words.substr(std::min<std::size_t>(1, words.size())).starts_with(":\\") ||
                           words.starts_with("\\\\");
-        // The report's lines come wrapped at this width already (sim::stage::Hanging): a line
+        // The report's lines come wrapped at this width already (text::Hanging): a line
         // wider only holds a word too long for any line. Others go on at their hanging indent:
         // after a label of a few columns ("  why:   ", "note: "), else at their own.
         const std::size_t colon = line.find(": ");

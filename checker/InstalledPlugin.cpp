@@ -8,7 +8,8 @@
 #include "checker/PluginFile.h"
 #include "checker/SystemLibrary.h"
 #include "sim/files/Utf8Path.h"
-#include "sim/stage/Output.h"
+#include "text/Escape.h"
+#include "text/Json.h"
 
 namespace checker {
 
@@ -69,7 +70,7 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
     const auto& record = *read.record.record;
     const std::string name(record.name, strnlen(record.name, sizeof record.name));
     if (name != HOLVANE_DISPLAY_NAME) {
-        plugin.about = "Not Holvane but the plugin \"" + sim::stage::Printable(name) + "\"";
+        plugin.about = "Not Holvane but the plugin \"" + text::Printable(name) + "\"";
         plugin.advice = NoHolvaneThere();
         plugin.runs = false;
         return plugin;
@@ -181,7 +182,7 @@ std::string InstalledText(const Installed& installed) {
 std::string InstalledJson(const Installed& installed) {
     std::string lines;
     for (const InstalledPlugin& plugin : installed.plugins) {
-        sim::stage::JsonLine line;
+        text::JsonLine line;
         line.Add("type", "installed")
             .Add("where", plugin.where)
             .Add("path", sim::files::Utf8Text(plugin.path));

@@ -1,5 +1,7 @@
 #include "checker/SystemLibrary.h"
 
+#include "text/Wide.h"
+
 namespace checker {
 
 std::string WindowsError(DWORD code) {
@@ -9,11 +11,7 @@ std::string WindowsError(DWORD code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
     if (length > 0 && message != nullptr) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), nullptr,
-                                             0, nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), utf8.data(), size,
-                            nullptr, nullptr);
+        std::string utf8 = text::Utf8OfWide(std::wstring_view(message, length));
         while (!utf8.empty() &&
                (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ')) {
             utf8.pop_back();

@@ -37,8 +37,8 @@
 #include "platform/FileText.h"
 #include "sim/files/FullPath.h"
 #include "sim/files/Utf8Path.h"
-#include "sim/stage/Output.h"
 #include "sim/stage/Stage.h"
+#include "text/Json.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ struct Result {
     void Fail(const std::string& message) {
         status = 2;
         if (json) {
-            out += sim::stage::JsonLine().Add("type", "error").Add("message", message).Text();
+            out += text::JsonLine().Add("type", "error").Add("message", message).Text();
         } else {
             err += std::string(kProgram) + ": " + message + "\n";
         }
@@ -247,7 +247,7 @@ std::string PluginNote(const checker::CarriedCopy& copy, const checker::Installe
 
 std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy,
                        const checker::Installed& installed) {
-    return sim::stage::JsonLine()
+    return text::JsonLine()
                .Add("type", "plugin")
                .Add("path", Utf8Text(carried))
                .Add("version", copy.Version())

@@ -17,6 +17,7 @@
 
 #include "platform/Control.h"
 #include "platform/ControlState.h"
+#include "text/Wide.h"
 
 namespace platform {
 
@@ -43,14 +44,6 @@ HMODULE WINAPI HookGetModuleHandleA(LPCSTR moduleName) {
 int WINAPI HookMessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT type) {
     control::ShowMessageBox(text, caption, type);
     return IDOK;
-}
-
-std::wstring Wide(const std::string& utf8) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring wide(size > 0 ? static_cast<std::size_t>(size) : 1, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), size);
-    wide.resize(wide.size() - 1);
-    return wide;
 }
 
 // The folder in the ANSI code page, in which the plugin's calls take paths; false when the code
@@ -90,7 +83,7 @@ HRESULT WINAPI HookSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD 
     // The game holds the folder in UTF-8. A folder the code page cannot spell goes by its short
     // name; without one the call fails as Windows' does, and the plugin logs to standard output
     // only, rather than into a folder of a garbled name.
-    const std::wstring wide = Wide(documents);
+    const std::wstring wide = text::Wide(documents);
     if ((folder & CSIDL_FLAG_CREATE) != 0) {
         CreateDirectoryW(wide.c_str(), nullptr);
     }

@@ -597,25 +597,6 @@ std::u16string FromAnsi(std::string_view text) {
     return wide;
 }
 
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
-}
-
-// UTF-8 to UTF-16; what is not UTF-8 becomes U+FFFD, one for each broken sequence.
-std::u16string FromUtf8(std::string_view text) {
-    std::u16string wide;
-    for (std::size_t i = 0; i < text.size();) {
-        AppendUtf16(wide, text::DecodeUtf8At(text, &i));
-    }
-    return wide;
-}
-
 // The file's text as the reader decodes it, zero characters and all.
 std::u16string Decode(std::string_view contents) {
     std::u16string text;
@@ -624,7 +605,7 @@ std::u16string Decode(std::string_view contents) {
             text = FromAnsi(contents);
             break;
         case ProfileEncoding::kUtf8:
-            text = FromUtf8(contents.substr(3));
+            text = text::Utf8ToUtf16(contents.substr(3));
             break;
         case ProfileEncoding::kUtf16Le:
         case ProfileEncoding::kUtf16Be: {
@@ -801,7 +782,7 @@ std::vector<ProfileLine> ProfileLines(std::string_view contents) {
 }
 
 std::string ProfileAnsiText(std::string_view utf8) {
-    return ToAnsi(FromUtf8(utf8));
+    return ToAnsi(text::Utf8ToUtf16(utf8));
 }
 
 char32_t Cp1252Character(unsigned char byte) {

@@ -9,8 +9,12 @@
 #include "sim/files/Utf8Path.h"
 #include "sim/game/SimGame.h"
 #include "sim/sfse/ScriptExtender.h"
-#include "sim/stage/Output.h"
+#include "sim/stage/Errors.h"
+#include "sim/stage/PluginLog.h"
 #include "sim/stage/Stage.h"
+#include "text/Json.h"
+#include "text/Lines.h"
+#include "text/Numbers.h"
 
 namespace runner {
 
@@ -18,6 +22,10 @@ namespace runner {
 using namespace sim::stage;
 using sim::files::Utf8Path;
 using sim::files::Utf8Text;
+using text::JsonLine;
+using text::Seconds;
+using text::Shortest;
+using text::SplitLines;
 
 namespace {
 

@@ -9,12 +9,16 @@
 #include "runner/Scenario.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
-#include "sim/stage/Output.h"
+#include "sim/stage/Errors.h"
+#include "text/Columns.h"
+#include "text/Lines.h"
 
 namespace runner {
 
 // What a run shows.
 using namespace sim::stage;
+using text::Hanging;
+using text::SplitLines;
 
 const std::string_view kExampleScenario = R"(# A melee weapon in both views, and a gun.
 ini

@@ -17,9 +17,10 @@
 #include "sim/files/FullPath.h"
 #include "sim/files/RemoveTree.h"
 #include "sim/files/Utf8Path.h"
-#include "sim/stage/Output.h"
 #include "sim/stage/ScratchFolder.h"
 #include "tests/support/Session.h"
+#include "text/Columns.h"
+#include "text/Lines.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -333,10 +334,10 @@ TEST(ConsoleText, TheReportIsWrappedOnce) {
         "\u201C\u201D \u201C\u201D as quotes, \uFF11\uFF12\uFF13\uFF14 as digits";
     for (const std::size_t width : {40u, 47u, 53u, 60u, 79u}) {
         SCOPED_TRACE(width);
-        const std::string report = sim::stage::Hanging("  why:", why, 9, width);
+        const std::string report = text::Hanging("  why:", why, 9, width);
         EXPECT_EQ(checker::Wrapped(report, width), report);
         for (const std::string& line : test::SplitLines(report)) {
-            EXPECT_LE(sim::stage::Columns(line), width) << line;
+            EXPECT_LE(text::Columns(line), width) << line;
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "tests/support/Links.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
+#include "text/Lines.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -134,7 +135,7 @@ TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
     std::vector<std::string> rows;
     std::vector<std::string> logLines;
     std::vector<std::string> failures;
-    for (const std::string& line : sim::stage::SplitLines(run.out)) {
+    for (const std::string& line : text::SplitLines(run.out)) {
         if (line.starts_with("           | ")) {
             logLines.push_back(line.substr(13));
         } else if (line.starts_with("           ! ")) {
@@ -194,7 +195,7 @@ TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::string scratch;
     std::string log;
-    for (const std::string& line : sim::stage::SplitLines(run.out)) {
+    for (const std::string& line : text::SplitLines(run.out)) {
         if (line.starts_with("scratch:     ")) {
             scratch = line.substr(13, line.find(" (kept: ") - 13);
         } else if (line.starts_with("log file: ")) {
@@ -222,7 +223,7 @@ TEST(RunnerTool, HelpShowsEveryStepAndAnExampleThatPlays) {
             std::string("\n    ") + verb.name + (verb.words[0] != '\0' ? " " : "") + verb.words;
         EXPECT_THAT(help.out, HasSubstr(usage));
     }
-    for (const std::string& line : sim::stage::SplitLines(runner::kExampleScenario)) {
+    for (const std::string& line : text::SplitLines(runner::kExampleScenario)) {
         EXPECT_THAT(help.out, HasSubstr("\n    " + line + "\n"));
     }
 

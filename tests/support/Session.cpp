@@ -3,10 +3,10 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/FileText.h"
+#include "text/Lines.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -32,15 +32,7 @@ std::string MessageOf(const std::string& line) {
 }
 
 Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    return text::SplitLines(text);
 }
 
 Lines Concat(std::initializer_list<Lines> parts) {
