@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SFSEPlugin/log/LogFormat.h"
 #include "platform/Platform.h"
 #include "sim/files/NewFile.h"
 #include "sim/files/RegularFile.h"
@@ -16,6 +17,7 @@ namespace check {
 namespace {
 
 using sim::files::Utf8Text;
+namespace format = logging::format;
 using sim::stage::ParsePluginLine;
 using sim::stage::PluginLine;
 using text::SplitLines;
@@ -84,14 +86,14 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
         if (!line) {
             continue;
         }
-        installed = installed || line->message == "installation complete";
-        if (line->function != "ReloadSettings") {
+        installed = installed || line->message == format::kInstallationComplete;
+        if (line->function != format::kSettingsFunction) {
             continue;
         }
         run->reload.push_back(*line);
-        reported = reported || line->message.starts_with("current settings");
-        if (line->message.starts_with("bLogging = ")) {
-            run->bLogging = std::atoi(line->message.c_str() + std::strlen("bLogging = "));
+        reported = reported || line->message.starts_with(format::kSettingsReportStart);
+        if (line->message.starts_with(format::kLoggingReport)) {
+            run->bLogging = std::atoi(line->message.c_str() + format::kLoggingReport.size());
         }
     }
     if (!installed || !reported || run->bLogging < 0) {

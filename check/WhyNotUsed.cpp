@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "SFSEPlugin/log/LogFormat.h"
 #include "check/Characters.h"
 #include "sim/stage/PluginLog.h"
 #include "text/Escape.h"
@@ -13,6 +14,7 @@ namespace check {
 
 namespace {
 
+namespace format = logging::format;
 using sim::stage::ParsePluginLine;
 using sim::stage::PluginLine;
 using text::Shortest;
@@ -109,14 +111,14 @@ std::string WhyTimeNotUsed(const Entry& entry, const FileModel& model) {
     }
     for (const std::string& line : entry.pluginLines) {
         const auto parsed = ParsePluginLine(line);
-        if (parsed && parsed->level == "error") {
+        if (parsed && parsed->level == format::kError) {
             return text.find_first_of("0123456789") == std::string::npos
                        ? "it holds no digits: the plugin cannot make a number of it"
                        : "the plugin cannot make a number of it: it is out of range for the "
                          "game (too large, or too small to be held)";
         }
-        if (parsed && parsed->level == "warning") {
-            return parsed->message.find("Minimum") != std::string::npos
+        if (parsed && parsed->level == format::kWarning) {
+            return parsed->message.find(format::kBelowMinimum) != std::string::npos
                        ? "it is below the minimum, " + SecondsText(entry.seconds)
                        : "the plugin corrected it";
         }
@@ -232,11 +234,11 @@ std::string LostAfterNul(const FileModel& model, const KeyLine& line) {
 
 // The plugin's warning and error lines about key, at the save load.
 std::vector<std::string> LinesAbout(const PluginRun& run, const char* key) {
-    const std::string conversion = std::string("std::stof exception at ") + key + " ";
+    const std::string conversion = std::string(format::kConversionFailure) + key + " ";
     const std::string named = std::string(key) + " ";
     std::vector<std::string> lines;
     for (const PluginLine& line : run.reload) {
-        if (line.level != "info" &&
+        if (line.level != format::kInfo &&
             (line.message.starts_with(conversion) || line.message.starts_with(named))) {
             lines.push_back(line.raw);
         }

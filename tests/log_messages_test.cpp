@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "SFSEPlugin/log/LogFormat.h"
 #include "platform/Control.h"
 #include "tests/support/Session.h"
 
@@ -836,6 +837,57 @@ std::vector<Message> MessagesWithText(const Reading& reading) {
         messages.push_back(message);
     }
     return messages;
+}
+
+// The messages the tools look for, and the function and level they look for them at
+// (SFSEPlugin/log/LogFormat.h), are the plugin's own: a message of its sources begins with each,
+// or holds it in one of its pieces. The plugin writes them as literals, so that its bytes owe
+// nothing to the tools; this holds the two together.
+TEST(LogMessages, TheOnesTheToolsLookForAreThePlugins) {
+    namespace format = logging::format;
+    enum How { kWhole, kStart, kPiece };
+    struct Sought {
+        std::string_view text;
+        std::string_view level;
+        std::string_view function;  // empty: any
+        How how;
+    };
+    const Sought sought[] = {
+        {format::kInstallationComplete, format::kInfo, "", kWhole},
+        {format::kSettingsReportStart, format::kInfo, format::kSettingsFunction, kWhole},
+        {format::kSettingsReportEnd, format::kInfo, format::kSettingsFunction, kWhole},
+        {format::kLoggingReport, format::kInfo, format::kSettingsFunction, kStart},
+        {format::kConversionFailure, format::kError, format::kSettingsFunction, kStart},
+        {format::kBelowMinimum, format::kWarning, format::kSettingsFunction, kPiece},
+    };
+    for (const Sought& s : sought) {
+        const bool found = std::any_of(
+            PluginMessages().messages.begin(), PluginMessages().messages.end(),
+            [&](const Message& m) {
+                if (m.kind != Kind::kLog || m.level != s.level ||
+                    (!s.function.empty() && m.function != s.function) || m.pieces.empty()) {
+                    return false;
+                }
+                const std::optional<std::string>& first = m.pieces.front();
+                switch (s.how) {
+                    case kWhole:
+                        return m.pieces.size() == 1 && first && *first == s.text;
+                    case kStart:
+                        return first && first->starts_with(s.text);
+                    case kPiece:
+                        return std::any_of(m.pieces.begin(), m.pieces.end(), [&](const auto& p) {
+                            return p && p->find(s.text) != std::string::npos;
+                        });
+                }
+                return false;
+            });
+        EXPECT_TRUE(found) << "no " << s.level << " message of the plugin's "
+                           << (s.function.empty() ? "" : "in " + std::string(s.function) + " ")
+                           << (s.how == kWhole   ? "is"
+                               : s.how == kStart ? "begins with"
+                                                 : "holds")
+                           << " \"" << s.text << "\"";
+    }
 }
 
 TEST(LogMessages, TheSourcesAreReadWhole) {

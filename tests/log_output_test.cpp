@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <thread>
 
 #include "platform/Platform.h"
@@ -25,7 +26,11 @@ TEST(LogOutput, EveryLineHasTheLogFormatAndReachesStandardOutputToo) {
     ASSERT_TRUE(started);
     const auto lines = session.LogLines();
     ASSERT_GE(lines.size(), 3u);
+    // The format, written out here apart from the pieces the writer and the readers share.
+    const std::regex format(
+        R"(^\[(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{5})\] \[SFSE\] \[(info|warning|error)\] \[([^:\]]+):(\d+)\] \[([^\]]+)\] (.*)$)");
     for (const std::string& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, format)) << line;
         EXPECT_TRUE(test::ParseLogLine(line)) << line;
     }
     EXPECT_EQ(test::SplitLines(out), lines);

@@ -1,4 +1,5 @@
-// The plugin's log lines, read back by the programs that host it.
+// The plugin's log lines, read back by the programs that host it, in the format the writer puts
+// them together in (SFSEPlugin/log/LogFormat.h).
 #pragma once
 
 #include <optional>
@@ -10,7 +11,10 @@ namespace sim::stage {
 //   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:113] [SFSEPlugin_Load] Holvane - ... v2.5
 struct PluginLine {
     std::string raw;
-    std::string level;     // info, warning, error
+    std::string timestamp;  // 2024-05-01 13:45:07.00042
+    std::string level;      // info, warning, error
+    std::string file;       // the source file's base name: Main
+    unsigned line = 0;
     std::string function;  // SFSEPlugin_Load
     std::string message;
 };

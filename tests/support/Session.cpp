@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 
 #include "platform/FileText.h"
@@ -15,20 +14,8 @@
 
 namespace test {
 
-std::optional<LogLine> ParseLogLine(const std::string& line) {
-    static const std::regex format(
-        R"(^\[(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{5})\] \[SFSE\] \[(info|warning|error)\] \[([^:\]]+):(\d+)\] \[([^\]]+)\] (.*)$)");
-    std::smatch match;
-    if (!std::regex_match(line, match, format)) {
-        return std::nullopt;
-    }
-    return LogLine{match[1], match[2], match[3], static_cast<unsigned>(std::stoul(match[4])),
-                   match[5], match[6]};
-}
-
 std::string MessageOf(const std::string& line) {
-    const auto parsed = ParseLogLine(line);
-    return parsed ? parsed->level + " " + parsed->function + ": " + parsed->message : line;
+    return sim::stage::Condensed(line);
 }
 
 Lines SplitLines(const std::string& text) {

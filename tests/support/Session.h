@@ -15,23 +15,19 @@
 #include "sim/files/StdoutCapture.h"
 #include "sim/game/SimGame.h"
 #include "sim/sfse/ScriptExtender.h"
+#include "sim/stage/PluginLog.h"
 #include "sim/stage/Stage.h"
 
 namespace test {
 
 namespace fs = std::filesystem;
 
-// One log line, taken apart.
-struct LogLine {
-    std::string timestamp;  // "2024-05-01 13:45:07.00042"
-    std::string level;      // info, warning, error
-    std::string file;       // source file base name
-    unsigned line = 0;
-    std::string function;
-    std::string message;
-};
-// Null when the line does not have the log's format.
-std::optional<LogLine> ParseLogLine(const std::string& line);
+// One log line, taken apart as the programs that host the plugin take it (sim/stage/PluginLog.h);
+// null when the line does not have the log's format.
+using LogLine = sim::stage::PluginLine;
+inline std::optional<LogLine> ParseLogLine(const std::string& line) {
+    return sim::stage::ParsePluginLine(line);
+}
 
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& contents);
