@@ -1,14 +1,14 @@
-#include "checker/CarriedPlugin.h"
+#include "holvane_check/CarriedCopy.h"
 
 #include <string>
 #include <vector>
 
-#include "checker/CarriedDigest.h"
-#include "checker/PluginFile.h"
-#include "checker/SystemLibrary.h"
+#include "holvane_check/CarriedDigest.h"
+#include "holvane_check/PluginFile.h"
+#include "holvane_check/SystemLibrary.h"
 #include "sim/files/Utf8Path.h"
 
-namespace checker {
+namespace holvane_check {
 
 namespace {
 
@@ -187,4 +187,4 @@ void CarriedCopy::Release() {
     held_ = INVALID_HANDLE_VALUE;
 }
 
-}  // namespace checker
+}  // namespace holvane_check

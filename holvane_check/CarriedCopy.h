@@ -1,7 +1,7 @@
 // The copy of the plugin HolvaneCheck carries (Holvane.dll beside the program, in its folder) is
 // the only plugin it runs, and only with the bytes this build packed: their SHA-256 is compiled
-// into the program (checker/carried_digest.cmake). It copies that file into its scratch folder
-// and holds the copy open without write or delete sharing from before it hashes it until the
+// into the program (holvane_check/carried_digest.cmake). It copies that file into its scratch
+// folder and holds the copy open without write or delete sharing from before it hashes it until the
 // plugin is unloaded, so the file loaded is the file hashed: nothing can swap it in between. It
 // loads the copy itself and compares the file loaded with the one held: under Wine a program can
 // rename a folder above the scratch folder while the copy is held (Windows refuses that) and put
@@ -14,7 +14,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace checker {
+namespace holvane_check {
 
 namespace fs = std::filesystem;
 
@@ -49,4 +49,4 @@ class CarriedCopy {
     std::string version_;
 };
 
-}  // namespace checker
+}  // namespace holvane_check

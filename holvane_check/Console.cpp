@@ -1,4 +1,4 @@
-#include "checker/Console.h"
+#include "holvane_check/Console.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include "text/Columns.h"
 #include "text/Wide.h"
 
-namespace checker {
+namespace holvane_check {
 
 namespace {
 
@@ -143,4 +143,4 @@ void WaitForEnter() {
     }
 }
 
-}  // namespace checker
+}  // namespace holvane_check

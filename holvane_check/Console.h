@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace checker {
+namespace holvane_check {
 
 struct ConsoleInfo {
     bool ownWindow = false;  // the console is this program's alone: wait before it closes
@@ -28,4 +28,4 @@ std::string Wrapped(const std::string& text, std::size_t width);
 // "Press Enter to close this window." and the wait.
 void WaitForEnter();
 
-}  // namespace checker
+}  // namespace holvane_check

@@ -1,17 +1,17 @@
-#include "checker/InstalledPlugin.h"
+#include "holvane_check/InstalledPlugin.h"
 
 #include <cctype>
 #include <cstring>
 
 #include "SFSEPlugin/PluginInfo.h"
-#include "check/SettingsFile.h"
-#include "checker/PluginFile.h"
-#include "checker/SystemLibrary.h"
+#include "holvane_check/PluginFile.h"
+#include "holvane_check/SystemLibrary.h"
+#include "settings_check/SettingsFile.h"
 #include "sim/files/Utf8Path.h"
 #include "text/Escape.h"
 #include "text/Json.h"
 
-namespace checker {
+namespace holvane_check {
 
 namespace {
 
@@ -152,7 +152,7 @@ std::string NoEffect(const Installed& installed, const fs::path& settingsFile) {
     // by side: SFSE\Plugins.
     const fs::path folder = settingsFile.parent_path();
     const auto named = [](const fs::path& path, const char* name) {
-        return check::SameName(sim::files::Utf8Text(path.filename()), name);
+        return settings_check::SameName(sim::files::Utf8Text(path.filename()), name);
     };
     if (installed.plugins.empty() && named(folder, "Plugins") &&
         named(folder.parent_path(), "SFSE")) {
@@ -195,4 +195,4 @@ std::string InstalledJson(const Installed& installed) {
     return lines;
 }
 
-}  // namespace checker
+}  // namespace holvane_check

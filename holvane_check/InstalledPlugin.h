@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace checker {
+namespace holvane_check {
 
 namespace fs = std::filesystem;
 
@@ -45,4 +45,4 @@ std::string InstalledText(const Installed& installed);
 // "about","advice"}, null where there is nothing to say.
 std::string InstalledJson(const Installed& installed);
 
-}  // namespace checker
+}  // namespace holvane_check

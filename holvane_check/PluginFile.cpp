@@ -1,10 +1,10 @@
-#include "checker/PluginFile.h"
+#include "holvane_check/PluginFile.h"
 
 #include "SFSEPlugin/PluginInfo.h"
-#include "checker/Sha256.h"
-#include "checker/SystemLibrary.h"
+#include "holvane_check/Sha256.h"
+#include "holvane_check/SystemLibrary.h"
 
-namespace checker {
+namespace holvane_check {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string Release() {
     return std::to_string(HOLVANE_VERSION_MAJOR) + "." + std::to_string(HOLVANE_VERSION_MINOR);
 }
 
-}  // namespace checker
+}  // namespace holvane_check

@@ -12,7 +12,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace checker {
+namespace holvane_check {
 
 namespace fs = std::filesystem;
 
@@ -30,4 +30,4 @@ PluginFile ReadPlugin(HANDLE file);
 // This release: "2.5", as its archives are named (Holvane-2.5.zip).
 std::string Release();
 
-}  // namespace checker
+}  // namespace holvane_check

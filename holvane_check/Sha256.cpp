@@ -1,13 +1,13 @@
-#include "checker/Sha256.h"
+#include "holvane_check/Sha256.h"
 
-#include "checker/SystemLibrary.h"
+#include "holvane_check/SystemLibrary.h"
 // windows.h first
 #include <bcrypt.h>
 
 #include <algorithm>
 #include <cstdio>
 
-namespace checker {
+namespace holvane_check {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string Sha256::Hex() {
     return hex;
 }
 
-}  // namespace checker
+}  // namespace holvane_check

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace checker {
+namespace holvane_check {
 
 class Sha256 {
   public:
@@ -30,4 +30,4 @@ class Sha256 {
     std::string error_;
 };
 
-}  // namespace checker
+}  // namespace holvane_check

@@ -1,4 +1,4 @@
-#include "checker/StackGuard.h"
+#include "holvane_check/StackGuard.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -41,7 +41,7 @@ extern "C" void __chk_fail() {
     Stop("HolvaneCheck: a buffer overflow was caught; it stopped at once.\r\n");
 }
 
-namespace checker {
+namespace holvane_check {
 
 bool SeedStackGuard() {
     using GenRandom = LONG WINAPI(void*, PUCHAR, ULONG, ULONG);
@@ -57,4 +57,4 @@ bool SeedStackGuard() {
            __stack_chk_guard != nullptr;
 }
 
-}  // namespace checker
+}  // namespace holvane_check

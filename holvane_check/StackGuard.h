@@ -7,7 +7,7 @@
 // where libraries come from, and the program imports KERNEL32 and msvcrt alone.
 #pragma once
 
-namespace checker {
+namespace holvane_check {
 
 // Seeds the guard from Windows' own random numbers; false when Windows gives none. Called once,
 // at the start of wmain, once the search for libraries is System32-only: no function that is live
@@ -15,4 +15,4 @@ namespace checker {
 // its callers have no guard of their own.
 __attribute__((no_stack_protector)) bool SeedStackGuard();
 
-}  // namespace checker
+}  // namespace holvane_check

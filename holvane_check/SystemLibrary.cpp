@@ -1,8 +1,8 @@
-#include "checker/SystemLibrary.h"
+#include "holvane_check/SystemLibrary.h"
 
 #include "text/Wide.h"
 
-namespace checker {
+namespace holvane_check {
 
 std::string WindowsError(DWORD code) {
     std::string text = "error " + std::to_string(code);
@@ -28,4 +28,4 @@ bool SearchSystem32Only() {
     return SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) && SetDllDirectoryW(L"");
 }
 
-}  // namespace checker
+}  // namespace holvane_check

@@ -5,15 +5,15 @@
 # not change is not written again.
 file(SHA256 "${DLL}" digest)
 file(SIZE "${DLL}" size)
-file(CONFIGURE OUTPUT "${OUT}" CONTENT "// Made by checker/carried_digest.cmake from the stripped Holvane.dll of this build.
+file(CONFIGURE OUTPUT "${OUT}" CONTENT "// Made by holvane_check/carried_digest.cmake from the stripped Holvane.dll of this build.
 #pragma once
 
-namespace checker {
+namespace holvane_check {
 
 // The SHA-256 of the Holvane.dll this build packs beside HolvaneCheck.exe, in lower-case hex.
 inline constexpr char kCarriedSha256[] = \"${digest}\";
 // Its size in bytes: a file of another size is refused before it is copied.
 inline constexpr unsigned long long kCarriedSize = ${size};
 
-}  // namespace checker
+}  // namespace holvane_check
 " @ONLY)

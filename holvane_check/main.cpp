@@ -1,7 +1,7 @@
 // HolvaneCheck.exe: the settings check for players, on its own. It is holvane-run check (see
-// check/Check.h): the plugin itself reads the settings file, inside the simulated game and
+// settings_check/Check.h): the plugin itself reads the settings file, inside the simulated game and
 // script extender, in a scratch folder below %TEMP% that goes when the check ends. The plugin it
-// runs is the copy it carries, and only with the bytes this build packed (CarriedPlugin.h); an
+// runs is the copy it carries, and only with the bytes this build packed (CarriedCopy.h); an
 // installed Holvane.dll is only read as data, and the report says what it is (InstalledPlugin.h).
 //
 //   double-clicked in the game folder   checks Data\SFSE\Plugins\Holvane.ini there (the program
@@ -26,15 +26,15 @@
 #include <string>
 #include <vector>
 
-#include "check/Check.h"
-#include "check/SettingsFile.h"
-#include "checker/CarriedPlugin.h"
-#include "checker/Console.h"
-#include "checker/HelpText.h"
-#include "checker/InstalledPlugin.h"
-#include "checker/StackGuard.h"
-#include "checker/SystemLibrary.h"
+#include "holvane_check/CarriedCopy.h"
+#include "holvane_check/Console.h"
+#include "holvane_check/HelpText.h"
+#include "holvane_check/InstalledPlugin.h"
+#include "holvane_check/StackGuard.h"
+#include "holvane_check/SystemLibrary.h"
 #include "platform/FileText.h"
+#include "settings_check/Check.h"
+#include "settings_check/SettingsFile.h"
 #include "sim/files/FullPath.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/stage/Stage.h"
@@ -63,7 +63,7 @@ constinit Search search;  // no constructor of its own: the callback runs before
 
 void SetSearch() {
     search.set = true;
-    search.safe = checker::SearchSystem32Only();
+    search.safe = holvane_check::SearchSystem32Only();
     search.error = search.safe ? 0 : GetLastError();
 }
 
@@ -147,7 +147,7 @@ fs::path GameFolderOf(const fs::path& settingsFile) {
     const fs::path plugins = settingsFile.parent_path();
     const fs::path data = plugins.parent_path().parent_path();
     const auto named = [](const fs::path& path, const char* name) {
-        return check::SameName(Utf8Text(path.filename()), name);
+        return settings_check::SameName(Utf8Text(path.filename()), name);
     };
     if (!named(plugins, "Plugins") || !named(plugins.parent_path(), "SFSE") ||
         !named(data, "Data") || !Exists(data.parent_path() / "Starfield.exe")) {
@@ -203,8 +203,8 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
         // The check tells that the file is not there, and of a Holvane.ini.txt that Windows shows
         // as Holvane.ini, which is to be renamed: Mod Organizer 2 is another story.
         *settingsFile = SettingsIn(*gameFolder);
-        if (check::LookAlike(*settingsFile).empty()) {
-            *hint = check::ModOrganizer2Hint(
+        if (settings_check::LookAlike(*settingsFile).empty()) {
+            *hint = settings_check::ModOrganizer2Hint(
                 "drop mods\\Holvane\\SFSE\\Plugins\\Holvane.ini onto HolvaneCheck.exe");
         }
         return true;
@@ -239,21 +239,22 @@ std::string NoTemporaryFolder(const std::error_code& error) {
 
 // The lines below the header about the plugin that judges: the carried copy, and what is
 // installed.
-std::string PluginNote(const checker::CarriedCopy& copy, const checker::Installed& installed) {
+std::string PluginNote(const holvane_check::CarriedCopy& copy,
+                       const holvane_check::Installed& installed) {
     return "  Holvane " + copy.Version() +
            ", this release's build: the copy this check carries. SHA-256:\n  " +
-           checker::ReleaseSha256() + "\n" + checker::InstalledText(installed);
+           holvane_check::ReleaseSha256() + "\n" + holvane_check::InstalledText(installed);
 }
 
-std::string PluginJson(const fs::path& carried, const checker::CarriedCopy& copy,
-                       const checker::Installed& installed) {
+std::string PluginJson(const fs::path& carried, const holvane_check::CarriedCopy& copy,
+                       const holvane_check::Installed& installed) {
     return text::JsonLine()
                .Add("type", "plugin")
                .Add("path", Utf8Text(carried))
                .Add("version", copy.Version())
-               .Add("sha256", checker::ReleaseSha256())
+               .Add("sha256", holvane_check::ReleaseSha256())
                .Text() +
-           checker::InstalledJson(installed);
+           holvane_check::InstalledJson(installed);
 }
 
 // How HolvaneCheck speaks of its scratch folder: the path on a line of its own, for the console.
@@ -261,8 +262,8 @@ const sim::stage::ScratchWords kScratchWords{"its scratch folder", true, "could 
                                              kProgram};
 
 // One check on a stage of its own, removed once the plugin is let go.
-Result RunCheck(check::CheckOptions options, const fs::path& carried,
-                const checker::Installed& installed) {
+Result RunCheck(settings_check::CheckOptions options, const fs::path& carried,
+                const holvane_check::Installed& installed) {
     Result result;
     result.json = options.json;
     std::error_code error;
@@ -276,7 +277,7 @@ Result RunCheck(check::CheckOptions options, const fs::path& carried,
         result.Fail(problem);
         return result;
     }
-    checker::CarriedCopy copy;
+    holvane_check::CarriedCopy copy;
     if (std::string problem = copy.Make(carried, stage.Root());
         !problem.empty() || !(problem = copy.Load()).empty()) {
         result.Fail(problem);
@@ -296,7 +297,7 @@ Result RunCheck(check::CheckOptions options, const fs::path& carried,
     options.pluginShown = Utf8Text(carried);
     options.pluginNote = PluginNote(copy, installed);
     options.stage = &stage;
-    result.status = check::CheckSettings(options, out, err);
+    result.status = settings_check::CheckSettings(options, out, err);
     std::fclose(out);
     std::fclose(err);
     // The plugin is called no more: its log goes, so that its folder can go too.
@@ -314,7 +315,7 @@ Result RunCheck(check::CheckOptions options, const fs::path& carried,
     return result;
 }
 
-Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo& console) {
+Result Run(const std::vector<std::string>& arguments, const holvane_check::ConsoleInfo& console) {
     Result result;
     result.json = WantsJson(arguments);
     std::vector<std::string> files;
@@ -351,14 +352,14 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
         result.Fail(hint);
         return result;
     }
-    const checker::Installed installed =
-        checker::FindInstalled(settingsFile, gameFolder, checker::ReleaseSha256());
-    check::CheckOptions options;
+    const holvane_check::Installed installed =
+        holvane_check::FindInstalled(settingsFile, gameFolder, holvane_check::ReleaseSha256());
+    settings_check::CheckOptions options;
     options.iniFile = Utf8Text(settingsFile);
     options.json = result.json;
     options.program = kProgram;
     options.width = console.width;
-    options.noEffect = checker::NoEffect(installed, settingsFile);
+    options.noEffect = holvane_check::NoEffect(installed, settingsFile);
     const bool json = result.json;
     // The copy beside the program, in the folder of its own the archive gave it.
     result = RunCheck(options, ProgramFolder() / "Holvane.dll", installed);
@@ -378,14 +379,14 @@ Result Run(const std::vector<std::string>& arguments, const checker::ConsoleInfo
 namespace {
 
 __attribute__((noinline)) int Main(int count, wchar_t** arguments) {
-    const checker::ConsoleInfo console = checker::InspectConsole();
+    const holvane_check::ConsoleInfo console = holvane_check::InspectConsole();
     Result result;
     try {
         const std::vector<std::string> given = Arguments(count, arguments);
         result.json = WantsJson(given);
         if (!search.safe) {
             result.Fail("Windows cannot be told to load its own libraries from System32 only (" +
-                        checker::WindowsError(search.error) +
+                        holvane_check::WindowsError(search.error) +
                         "), so the check does not run. It needs Windows 8 or later, or Windows 7 "
                         "with its updates.");
         } else if (!search.seeded) {
@@ -396,16 +397,16 @@ __attribute__((noinline)) int Main(int count, wchar_t** arguments) {
             result = Run(given, console);
         }
         if (!result.json) {
-            result.out = checker::Wrapped(result.out, console.width);
+            result.out = holvane_check::Wrapped(result.out, console.width);
         }
-        result.err = checker::Wrapped(result.err, console.width);
+        result.err = holvane_check::Wrapped(result.err, console.width);
     } catch (const std::exception& failure) {
         result.Fail(std::string("the check failed: ") + failure.what());
     }
-    checker::WriteOut(result.out);
-    checker::WriteErr(result.err);
+    holvane_check::WriteOut(result.out);
+    holvane_check::WriteErr(result.err);
     if (console.ownWindow) {
-        checker::WaitForEnter();
+        holvane_check::WaitForEnter();
     }
     return result.status;
 }
@@ -419,6 +420,6 @@ __attribute__((no_stack_protector)) int wmain(int count, wchar_t** arguments) {
     if (!search.set) {
         SetSearch();  // a loader that called no TLS callback; at least before the check
     }
-    search.seeded = search.safe && checker::SeedStackGuard();
+    search.seeded = search.safe && holvane_check::SeedStackGuard();
     return Main(count, arguments);
 }

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "SFSEPlugin/PluginInfo.h"
-#include "check/Check.h"
 #include "runner/Play.h"
 #include "runner/Scenario.h"
+#include "settings_check/Check.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
 #include "sim/stage/Errors.h"
@@ -168,9 +168,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string plugin =
         Absolute(line.plugin.empty() ? sim::PluginBesideProgram() : line.plugin);
     if (line.check) {
-        check::CheckOptions options{plugin, line.file, line.json};
+        settings_check::CheckOptions options{plugin, line.file, line.json};
         options.usage = Command() + " check";
-        return check::CheckSettings(options, out, err);
+        return settings_check::CheckSettings(options, out, err);
     }
     PlayOptions options;
     options.pluginPath = plugin;

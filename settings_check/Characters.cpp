@@ -1,4 +1,4 @@
-#include "check/Characters.h"
+#include "settings_check/Characters.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "platform/IniReader.h"
 #include "text/Utf8.h"
 
-namespace check {
+namespace settings_check {
 
 namespace {
 
@@ -369,4 +369,4 @@ std::string Meant(Typed text) {
     return meant;
 }
 
-}  // namespace check
+}  // namespace settings_check

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace check {
+namespace settings_check {
 
 enum class Kind {
     kOther,      // nothing to say but its name
@@ -59,6 +59,11 @@ std::string CodePoint(char32_t c);
 // 0xA0, a no-break space in Windows-1252 (U+00A0)", or "the byte 0x81 (not plain ASCII)".
 std::string Described(char32_t c, bool ansi = false);
 
+// An ASCII letter in lower case, any other character as it is: names match so, for the reader.
+inline char32_t AsciiLower(char32_t c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
 // The text without the blanks and tabs at its ends.
 std::string_view TrimBlanks(std::string_view text);
 
@@ -66,4 +71,4 @@ std::string_view TrimBlanks(std::string_view text);
 // that take no room (NUL among them) dropped: what the player meant to type.
 std::string Meant(Typed text);
 
-}  // namespace check
+}  // namespace settings_check

@@ -1,24 +1,24 @@
-#include "check/Check.h"
+#include "settings_check/Check.h"
 
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
-#include "check/Keys.h"
-#include "check/PluginRun.h"
-#include "check/Report.h"
-#include "check/SettingsFile.h"
-#include "check/TextOrBinary.h"
-#include "check/WhyNotUsed.h"
 #include "platform/IniReader.h"
+#include "settings_check/Keys.h"
+#include "settings_check/PluginRun.h"
+#include "settings_check/Report.h"
+#include "settings_check/SettingsFile.h"
+#include "settings_check/TextOrBinary.h"
+#include "settings_check/WhyNotUsed.h"
 #include "sim/files/FullPath.h"
 #include "sim/files/RegularFile.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/stage/Errors.h"
 #include "sim/stage/Stage.h"
 
-namespace check {
+namespace settings_check {
 
 namespace {
 
@@ -207,4 +207,4 @@ int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     }
 }
 
-}  // namespace check
+}  // namespace settings_check

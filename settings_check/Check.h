@@ -13,7 +13,7 @@
 
 #include "sim/stage/Stage.h"
 
-namespace check {
+namespace settings_check {
 
 struct CheckOptions {
     std::string pluginPath;  // absolute, UTF-8
@@ -47,4 +47,4 @@ int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);
 // settings: Mod Organizer 2 keeps them in its own folder. how: what to do with that copy.
 std::string ModOrganizer2Hint(const std::string& how);
 
-}  // namespace check
+}  // namespace settings_check

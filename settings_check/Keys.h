@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <iterator>
 
-namespace check {
+namespace settings_check {
 
 // As the plugin names and reads its file, relative to the game folder.
 inline constexpr const char* kPluginIniPath = ".\\Data\\SFSE\\Plugins\\Holvane.ini";
@@ -32,4 +32,4 @@ inline constexpr std::size_t kKeyCount = std::size(kKeys);
 // What the plugin uses for every key when it reads nothing from its file, in words.
 inline constexpr const char* kFallbacks = "0.5, 2 and 2 seconds, logging off";
 
-}  // namespace check
+}  // namespace settings_check

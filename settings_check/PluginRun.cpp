@@ -1,4 +1,4 @@
-#include "check/PluginRun.h"
+#include "settings_check/PluginRun.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "sim/game/SimGame.h"
 #include "text/Lines.h"
 
-namespace check {
+namespace settings_check {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
     return true;
 }
 
-}  // namespace check
+}  // namespace settings_check

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "check/Keys.h"
+#include "settings_check/Keys.h"
 #include "sim/stage/PluginLog.h"
 #include "sim/stage/Stage.h"
 
-namespace check {
+namespace settings_check {
 
 // What the reader gives for one key.
 struct Found {
@@ -31,4 +31,4 @@ struct PluginRun {
 bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::stage::Stage& stage,
                PluginRun* run, std::string* why);
 
-}  // namespace check
+}  // namespace settings_check

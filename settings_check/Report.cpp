@@ -1,12 +1,12 @@
-#include "check/Report.h"
+#include "settings_check/Report.h"
 
-#include "check/Characters.h"
+#include "settings_check/Characters.h"
 #include "sim/stage/PluginLog.h"
 #include "text/Columns.h"
 #include "text/Escape.h"
 #include "text/Json.h"
 
-namespace check {
+namespace settings_check {
 
 namespace {
 
@@ -192,4 +192,4 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     }
 }
 
-}  // namespace check
+}  // namespace settings_check

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "check/SettingsFile.h"
-#include "check/WhyNotUsed.h"
+#include "settings_check/SettingsFile.h"
+#include "settings_check/WhyNotUsed.h"
 
-namespace check {
+namespace settings_check {
 
 struct Report {
     std::string file;                // UTF-8
@@ -31,4 +31,4 @@ int StatusOf(const Report& report);
 void PrintText(std::FILE* out, const Report& report, std::size_t width);
 void PrintJson(std::FILE* out, const Report& report);
 
-}  // namespace check
+}  // namespace settings_check

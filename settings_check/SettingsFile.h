@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "check/Characters.h"
 #include "platform/IniReader.h"
+#include "settings_check/Characters.h"
 
-namespace check {
+namespace settings_check {
 
 using platform::ProfileLine;
 
@@ -113,4 +113,4 @@ std::string WhyUnreadInTheFile(const FileModel& model);
 // What the player should know about the file's name.
 std::vector<std::string> NotesAbout(const std::filesystem::path& file);
 
-}  // namespace check
+}  // namespace settings_check

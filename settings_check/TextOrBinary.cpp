@@ -1,4 +1,4 @@
-#include "check/TextOrBinary.h"
+#include "settings_check/TextOrBinary.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "platform/IniReader.h"
 #include "text/Utf16.h"
 
-namespace check {
+namespace settings_check {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string WhyNotText(const std::string& contents) {
     return {};
 }
 
-}  // namespace check
+}  // namespace settings_check

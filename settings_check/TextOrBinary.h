@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace check {
+namespace settings_check {
 
 // Why contents is no text file the plugin could read settings from, or empty.
 std::string WhyNotText(const std::string& contents);
@@ -14,4 +14,4 @@ std::string WhyNotText(const std::string& contents);
 // bigEndian: whether the zero comes first.
 bool IsUtf16WithoutMark(const std::string& contents, bool* bigEndian);
 
-}  // namespace check
+}  // namespace settings_check

@@ -1,16 +1,16 @@
-#include "check/WhyNotUsed.h"
+#include "settings_check/WhyNotUsed.h"
 
 #include <charconv>
 #include <optional>
 
 #include "SFSEPlugin/log/LogFormat.h"
-#include "check/Characters.h"
+#include "settings_check/Characters.h"
 #include "sim/stage/PluginLog.h"
 #include "text/Escape.h"
 #include "text/Numbers.h"
 #include "text/Utf8.h"
 
-namespace check {
+namespace settings_check {
 
 namespace {
 
@@ -320,4 +320,4 @@ Entry Evaluate(std::size_t index, const PluginRun& run, const FileModel& model, 
     return entry;
 }
 
-}  // namespace check
+}  // namespace settings_check

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "check/Keys.h"
-#include "check/PluginRun.h"
-#include "check/SettingsFile.h"
+#include "settings_check/Keys.h"
+#include "settings_check/PluginRun.h"
+#include "settings_check/SettingsFile.h"
 
-namespace check {
+namespace settings_check {
 
 struct Entry {
     const Key* key = nullptr;
@@ -37,4 +37,4 @@ Entry Evaluate(std::size_t index, const PluginRun& run, const FileModel& model, 
 // "1 second", "0.5 seconds".
 std::string SecondsText(float value);
 
-}  // namespace check
+}  // namespace settings_check

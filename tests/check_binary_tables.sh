@@ -9,7 +9,7 @@
 #   tests/check_binary_tables.sh settings-check HolvaneCheck.exe
 # HolvaneCheck.exe imports KERNEL32 and the C runtime only, known DLLs that Windows always takes
 # from System32: any other is searched for beside the program before its TLS callback can say
-# where from (checker/SystemLibrary.h). Its stack protector is its own (checker/StackGuard.h):
+# where from (holvane_check/SystemLibrary.h). Its stack protector is its own (holvane_check/StackGuard.h):
 # libssp's seeds through ADVAPI32, whose crypto calls forward to CRYPTSP.dll, no known DLL.
 set -euo pipefail
 target=$1 plugin=$2 hardened=${3:-} probe=${3:-}

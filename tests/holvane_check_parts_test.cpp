@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "checker/CarriedPlugin.h"
-#include "checker/Console.h"
-#include "checker/Sha256.h"
+#include "holvane_check/CarriedCopy.h"
+#include "holvane_check/Console.h"
+#include "holvane_check/Sha256.h"
 #include "sim/files/FullPath.h"
 #include "sim/files/RemoveTree.h"
 #include "sim/files/Utf8Path.h"
@@ -48,7 +48,7 @@ class Sha256Vectors : public testing::TestWithParam<Vector> {};
 TEST_P(Sha256Vectors, GivesTheKnownDigest) {
     const Vector& vector = GetParam();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(vector.message.data());
-    checker::Sha256 hash;
+    holvane_check::Sha256 hash;
     if (vector.piece == 0) {
         hash.Add({bytes, vector.message.size()});
     } else {
@@ -84,7 +84,7 @@ class Temp {
   public:
     Temp() {
         std::random_device random;
-        std::string name = "checker_test-";
+        std::string name = "holvane_check_parts_test-";
         for (int i = 0; i < 4; ++i) {
             name += std::to_string(random());
         }
@@ -219,7 +219,7 @@ TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
 
 TEST(CarriedCopy, CannotBeSwappedWhileHeld) {
     const Temp temp;
-    checker::CarriedCopy copy;
+    holvane_check::CarriedCopy copy;
     ASSERT_EQ(copy.Make(sim::files::Utf8Path(sim::PluginBesideProgram()), temp.Path()), "");
     EXPECT_EQ(copy.Version(), "2.5");
     const std::wstring path = copy.Path().wstring();
@@ -252,7 +252,7 @@ TEST(CarriedCopy, OfAnotherSizeIsRefusedBeforeItIsCopied) {
         const fs::path carried = temp.Path() / "carried" / "Holvane.dll";
         test::WriteFile(carried, bytes);
         fs::create_directories(temp.Path() / "scratch");
-        checker::CarriedCopy copy;
+        holvane_check::CarriedCopy copy;
         EXPECT_THAT(copy.Make(carried, temp.Path() / "scratch"),
                     HasSubstr("bytes long, where this check's is " + std::to_string(plugin.size()) +
                               " bytes."));
@@ -268,7 +268,7 @@ TEST(CarriedCopy, AFilePutInItsPlaceIsNotRun) {
     const fs::path above = temp.Path() / "Temp";
     fs::create_directories(above / "scratch");
     const fs::path carried = sim::files::Utf8Path(sim::PluginBesideProgram());
-    checker::CarriedCopy copy;
+    holvane_check::CarriedCopy copy;
     ASSERT_EQ(copy.Make(carried, above / "scratch"), "");
     if (!MoveFileW(above.c_str(), (temp.Path() / "Temp moved").c_str())) {
         GTEST_SKIP() << "this system moves no folder that holds an open file, as Windows";
@@ -335,7 +335,7 @@ TEST(ConsoleText, TheReportIsWrappedOnce) {
     for (const std::size_t width : {40u, 47u, 53u, 60u, 79u}) {
         SCOPED_TRACE(width);
         const std::string report = text::Hanging("  why:", why, 9, width);
-        EXPECT_EQ(checker::Wrapped(report, width), report);
+        EXPECT_EQ(holvane_check::Wrapped(report, width), report);
         for (const std::string& line : test::SplitLines(report)) {
             EXPECT_LE(text::Columns(line), width) << line;
         }
@@ -352,7 +352,7 @@ TEST(ConsoleText, ALongLineGoesOnAtItsHangingIndent) {
         "note: alpha beta gamma delta epsilon\n"
         "HolvaneCheck: cannot read\n" +
         path + "\nthere is no such file at all here\n";
-    EXPECT_EQ(checker::Wrapped(text, 24),
+    EXPECT_EQ(holvane_check::Wrapped(text, 24),
               "  why:   one two three\n"
               "         four five six\n"
               "         seven\n"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "check/Check.h"
+#include "settings_check/Check.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/stage/ScratchFolder.h"
 #include "sim/stage/Stage.h"
@@ -318,12 +318,12 @@ TEST(ScratchFolder, ModesDoNotDependOnTheUmask) {
         sim::stage::Stage stage;
         ASSERT_EQ(stage.Make(below.Path(), "holvane-check"), "");
         test::WriteFile(below.Path() / "Holvane.ini", test::kIni);
-        check::CheckOptions options;
+        settings_check::CheckOptions options;
         options.pluginPath = sim::PluginBesideProgram();
         options.iniFile = (below.Path() / "Holvane.ini").string();
         options.stage = &stage;
         std::FILE* const out = std::tmpfile();
-        EXPECT_EQ(check::CheckSettings(options, out, out), 0);
+        EXPECT_EQ(settings_check::CheckSettings(options, out, out), 0);
         std::fclose(out);
         ExpectPrivate(stage.Root());
         EXPECT_EQ(stage.Remove(), "");

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check/PluginRun.h"
-#include "check/SettingsFile.h"
-#include "check/WhyNotUsed.h"
+#include "settings_check/PluginRun.h"
+#include "settings_check/SettingsFile.h"
+#include "settings_check/WhyNotUsed.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
@@ -1300,16 +1300,16 @@ TEST(SettingsCheckReason, ALineThePluginReadNothingFromIsNamedWithWhatTheFileTel
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        check::FileModel model = check::ModelOf(row.contents);
-        model.whyUnread = check::WhyUnreadInTheFile(model);
-        check::PluginRun run;  // as Windows' reader answers a file it reads nothing from
+        settings_check::FileModel model = settings_check::ModelOf(row.contents);
+        model.whyUnread = settings_check::WhyUnreadInTheFile(model);
+        settings_check::PluginRun run;  // as Windows' reader answers a file it reads nothing from
         run.bLogging = 0;
         run.times[0] = 0.5f;
-        for (check::Found& found : run.found) {
+        for (settings_check::Found& found : run.found) {
             found = {"", false};
         }
-        check::Told told(model.keys.size(), false);
-        const check::Entry entry = check::Evaluate(kNonMelee, run, model, &told);
+        settings_check::Told told(model.keys.size(), false);
+        const settings_check::Entry entry = settings_check::Evaluate(kNonMelee, run, model, &told);
         EXPECT_FALSE(entry.asWritten);
         EXPECT_THAT(entry.why, HasSubstr(row.why));
         EXPECT_THAT(entry.why, testing::Not(HasSubstr("\"=\"")));

@@ -63,7 +63,7 @@ std::string SystemWords(DWORD code) {
 }
 
 // From Windows' own cryptography, loaded from System32 only: HolvaneCheck loads no library from
-// anywhere else (checker/SystemLibrary.h).
+// anywhere else (holvane_check/SystemLibrary.h).
 bool RandomBytes(std::uint8_t* bytes, std::size_t size) {
     using GenRandom = LONG WINAPI(void*, PUCHAR, ULONG, ULONG);
     constexpr ULONG kSystemPreferred = 0x00000002;  // BCRYPT_USE_SYSTEM_PREFERRED_RNG
