@@ -1,9 +1,8 @@
 // HolvaneCheck's parts that keep foreign code and foreign files out, under Wine: the SHA-256 it
-// vouches for bytes with, its scratch folders (held while in use; a later run removes those no
-// check holds, and nothing outside them), the copy of the plugin it holds so that nothing can
-// swap it between the hash and the load (one of another size is never copied, and a file put in
-// its place by moving the folders above it is not run), and the paths it is given, made absolute
-// as Windows makes them.
+// vouches for bytes with, the copy of the plugin it holds so that nothing can swap it between the
+// hash and the load (one of another size is never copied, and a file put in its place by moving
+// the folders above it is not run), the paths it is given, made absolute as Windows makes them,
+// and its console's text. Its scratch folders are every stage's: scratch_folder_test.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@
 #include "sim/files/FullPath.h"
 #include "sim/files/RemoveTree.h"
 #include "sim/files/Utf8Path.h"
-#include "sim/stage/ScratchFolder.h"
 #include "tests/support/Session.h"
 #include "text/Columns.h"
 #include "text/Lines.h"
@@ -77,8 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
                "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}),
     [](const testing::TestParamInfo<Vector>& p) { return p.param.name; });
 
-// ---- Scratch folders ----------------------------------------------------------------------------
-
 // A folder below the test's own for temporary files, as %TEMP% is to the check.
 class Temp {
   public:
@@ -100,120 +96,6 @@ class Temp {
   private:
     fs::path path_;
 };
-
-// A handle as a running check holds its lock: writing, sharing read only.
-HANDLE Hold(const fs::path& file) {
-    return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-enum class Lock { kNone, kFree, kHeld };
-
-struct Leftover {
-    const char* what;
-    const char* name;
-    Lock lock;
-    int changedSecondsAgo;
-    bool removed;
-    bool isFile = false;
-    bool linksOutside = false;  // holds a hard link to a read-only file outside it
-};
-
-void PrintTo(const Leftover& leftover, std::ostream* out) {
-    *out << leftover.what;
-}
-
-class StaleScratchFolders : public testing::TestWithParam<Leftover> {};
-
-TEST_P(StaleScratchFolders, GoWhenNoCheckHoldsThem) {
-    const Leftover& leftover = GetParam();
-    const Temp temp;
-    const fs::path folder = temp.Path() / leftover.name;
-    const fs::path outside = temp.Path() / "outside.ini";
-    HANDLE held = INVALID_HANDLE_VALUE;
-    if (leftover.isFile) {
-        test::WriteFile(folder, "not a folder");
-    } else {
-        fs::create_directories(folder / "game" / "Game");
-        // A copy of a player's settings file, as the plugin plays with it.
-        test::WriteFile(folder / "game" / "Game" / "Holvane.ini", "[Settings]\r\nbLogging=1\r\n");
-        if (leftover.lock != Lock::kNone) {
-            test::WriteFile(folder / "lock", "");
-        }
-        if (leftover.lock == Lock::kHeld) {
-            held = Hold(folder / "lock");
-            ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        }
-        if (leftover.linksOutside) {
-            test::WriteFile(outside, "[Settings]\r\n");
-            SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_READONLY);
-            ASSERT_TRUE(CreateHardLinkW((folder / "game" / "Game" / "linked.ini").c_str(),
-                                        outside.c_str(), nullptr));
-        }
-        ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
-    }
-    sim::stage::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
-    if (leftover.linksOutside) {
-        // Removal changes nothing but the folder's own entries.
-        EXPECT_EQ(test::ReadFile(outside), "[Settings]\r\n");
-        EXPECT_EQ(GetFileAttributesW(outside.c_str()) & FILE_ATTRIBUTE_READONLY,
-                  DWORD{FILE_ATTRIBUTE_READONLY})
-            << "the file outside is no longer read-only";
-        SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    // What a running check plays with must survive, not only the lock it holds.
-    const fs::path settings = leftover.isFile ? folder : folder / "game" / "Game" / "Holvane.ini";
-    EXPECT_EQ(!fs::exists(settings), leftover.removed);
-    EXPECT_EQ(!fs::exists(folder), leftover.removed);
-    if (held != INVALID_HANDLE_VALUE) {
-        CloseHandle(held);
-    }
-}
-
-constexpr const char* kName = "HolvaneCheck-0123456789abcdef0123456789ABCDEF";
-constexpr int kLongAgo = 3600;
-
-INSTANTIATE_TEST_SUITE_P(
-    Leftovers, StaleScratchFolders,
-    testing::Values(Leftover{"LockFree", kName, Lock::kFree, 0, true},
-                    Leftover{"LockHeld", kName, Lock::kHeld, kLongAgo, false},
-                    Leftover{"NoLockChangedLongAgo", kName, Lock::kNone, kLongAgo, true},
-                    // A check between making its folder and its lock.
-                    Leftover{"NoLockChangedJustNow", kName, Lock::kNone, 0, false},
-                    Leftover{"OtherName", "HolvaneCheck-notes", Lock::kFree, kLongAgo, false},
-                    Leftover{"DigitsTooFew", "HolvaneCheck-0123456789abcdef0123456789abcde",
-                             Lock::kFree, kLongAgo, false},
-                    Leftover{"OtherProgram", "Other-0123456789abcdef0123456789abcdef", Lock::kFree,
-                             kLongAgo, false},
-                    Leftover{"AFile", kName, Lock::kNone, 0, false, true},
-                    Leftover{"LockFreeLinkingAReadOnlyFileOutside", kName, Lock::kFree, 0, true,
-                             false, true}),
-    [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
-
-TEST(ScratchFolder, IsNewUnguessableAndHeldWhileInUse) {
-    const Temp temp;
-    sim::stage::ScratchFolder first;
-    sim::stage::ScratchFolder second;
-    ASSERT_EQ(first.Make(temp.Path(), "HolvaneCheck"), "");
-    ASSERT_EQ(second.Make(temp.Path(), "HolvaneCheck"), "");
-    EXPECT_NE(first.Path(), second.Path());
-    const std::string name = sim::files::Utf8Text(first.Path().filename());
-    EXPECT_EQ(name.size(), std::string("HolvaneCheck-").size() + 32) << name;
-    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 13), std::string::npos) << name;
-    // A later run leaves folders in use alone.
-    sim::stage::RemoveStaleScratchFolders(temp.Path(), "HolvaneCheck");
-    EXPECT_TRUE(fs::exists(first.Path() / "lock"));
-    // No one can put another folder in its place: it cannot be renamed or removed.
-    const fs::path elsewhere = temp.Path() / "elsewhere";
-    EXPECT_FALSE(MoveFileW(first.Path().c_str(), elsewhere.c_str())) << "renamed";
-    EXPECT_FALSE(MoveFileExW(first.Path().c_str(), elsewhere.c_str(), MOVEFILE_REPLACE_EXISTING))
-        << "renamed";
-    EXPECT_FALSE(RemoveDirectoryW(first.Path().c_str())) << "removed";
-    EXPECT_TRUE(fs::exists(first.Path() / "lock"));
-    const fs::path path = first.Path();
-    EXPECT_EQ(first.Remove(), "");
-    EXPECT_FALSE(fs::exists(path));
-}
 
 // ---- The carried copy ---------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
-// The scratch folders every stage lies in, on either target: a later run of the same program
-// removes what a killed run left, and nothing a run holds or was asked to keep.
+// The scratch folders every stage lies in (holvane-run's, HolvaneCheck's, the tests'), on either
+// target: a later run of the same program removes what a killed run left, and nothing a run holds
+// or was asked to keep, nor anything outside; on Windows no one can put another folder in the place
+// of one in use.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,10 +17,14 @@
 #include "sim/files/Utf8Path.h"
 #include "sim/stage/ScratchFolder.h"
 #include "sim/stage/Stage.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,21 +46,28 @@ class Below {
 
 constexpr const char* kName = "holvane-run-0123456789abcdef0123456789ABCDEF";
 
-// kPipe: a named pipe called lock, whose opening would wait for a writer for ever.
+// kHeld: a running run's, a folder this process made and still holds. kPipe (Linux only): a named
+// pipe called lock, whose opening would wait for a writer for ever.
 enum class Lock { kNone, kFree, kHeld, kPipe };
 
 struct Leftover {
-    const char* what;
     const char* name;
+    const char* folder;  // its name
     Lock lock;
     bool kept;
     int changedSecondsAgo;
     bool removed;
-    unsigned mode = 0700;  // on Linux: the folder's permissions
+    unsigned mode = 0700;       // on Linux: the folder's permissions
+    bool isFile = false;        // a file of a scratch folder's name
+    bool linksOutside = false;  // holds a hard link to a read-only file outside it
 };
 
 void PrintTo(const Leftover& leftover, std::ostream* out) {
-    *out << leftover.what;
+    *out << leftover.name;
+}
+
+bool ReadOnly(const fs::path& file) {
+    return (fs::status(file).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
 class Leftovers : public testing::TestWithParam<Leftover> {};
@@ -64,8 +77,11 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
     const Below below;
     // A lock as a running run holds it: that of a folder this process made and still holds.
     std::optional<sim::stage::ScratchFolder> running;
-    fs::path folder = below.Path() / leftover.name;
-    if (leftover.lock == Lock::kHeld) {
+    fs::path folder = below.Path() / leftover.folder;
+    const fs::path outside = below.Path() / "outside.ini";
+    if (leftover.isFile) {
+        test::WriteFile(folder, "not a folder");
+    } else if (leftover.lock == Lock::kHeld) {
         running.emplace();
         ASSERT_EQ(running->Make(below.Path(), "holvane-run"), "");
         folder = running->Path();
@@ -80,16 +96,28 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
         }
 #endif
     }
-    test::WriteFile(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini", "[Settings]\n");
-    if (leftover.kept) {
-        test::WriteFile(folder / "kept", "");
-    }
+    if (!leftover.isFile) {
+        // A copy of a player's settings file, as the plugin plays with it: what a running run
+        // plays with must survive, not only the lock it holds.
+        test::WriteFile(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini",
+                        "[Settings]\n");
+        if (leftover.kept) {
+            test::WriteFile(folder / "kept", "");
+        }
+        if (leftover.linksOutside) {
+            test::WriteFile(outside, "[Settings]\n");
+            fs::permissions(outside,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            fs::create_hard_link(outside, folder / "Game" / "linked.ini");
+            ASSERT_TRUE(ReadOnly(outside));
+        }
 #if !defined(_WIN32)
-    if (!running) {
-        ASSERT_EQ(chmod(folder.c_str(), leftover.mode), 0);
-    }
+        if (!running) {
+            ASSERT_EQ(chmod(folder.c_str(), leftover.mode), 0);
+        }
 #endif
-    ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
+        ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
+    }
 
     // A removal that waits on a pipe ends when a writer comes: the test is one, late.
     auto removal = std::async(std::launch::async, [&] {
@@ -103,8 +131,15 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
     }
     removal.get();
 
-    EXPECT_EQ(!fs::exists(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"),
-              leftover.removed);
+    if (leftover.linksOutside) {
+        // Removal changes nothing but the folder's own entries (on Windows the read-only
+        // attribute belongs to the file, which the link outside shares).
+        EXPECT_EQ(test::ReadFile(outside), "[Settings]\n");
+        EXPECT_TRUE(ReadOnly(outside)) << "the file outside is no longer read-only";
+        fs::permissions(outside, fs::perms::owner_write, std::filesystem::perm_options::add);
+    }
+    const fs::path settings = folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+    EXPECT_EQ(!fs::exists(leftover.isFile ? folder : settings), leftover.removed);
     EXPECT_EQ(!fs::exists(folder), leftover.removed);
 }
 
@@ -121,7 +156,13 @@ const Leftover kLeftovers[] = {
     {"AnotherProgramsFolder", "holvane-check-0123456789abcdef0123456789abcdef", Lock::kFree, false,
      kLongAgo, false},
     {"NameOfAnotherShape", "holvane-run-1234", Lock::kFree, false, kLongAgo, false},
+    {"WordsAfterThePrefix", "holvane-run-notes", Lock::kFree, false, kLongAgo, false},
+    {"DigitsTooFew", "holvane-run-0123456789abcdef0123456789abcde", Lock::kFree, false, kLongAgo,
+     false},
+    {"AFileOfItsName", kName, Lock::kNone, false, kLongAgo, false, 0700, true},
+    {"LockFreeLinkingAReadOnlyFileOutside", kName, Lock::kFree, false, 0, true, 0700, false, true},
 #if !defined(_WIN32)
+    // Linux only.
     // A pipe is no lock of ours: the folder is one without a lock.
     {"LockAPipeChangedLongAgo", kName, Lock::kPipe, false, kLongAgo, true},
     {"LockAPipeChangedJustNow", kName, Lock::kPipe, false, 0, false},
@@ -132,8 +173,7 @@ const Leftover kLeftovers[] = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Leftovers, testing::ValuesIn(kLeftovers),
-                         [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
+INSTANTIATE_TEST_SUITE_P(Table, Leftovers, testing::ValuesIn(kLeftovers), test::RowName());
 
 // A run's folder is new and its own; kept, it outlives the run and the next run's clean-up.
 TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
@@ -161,6 +201,27 @@ TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     EXPECT_EQ(sim::stage::Stage::RemoveKept(kept), "");
     EXPECT_FALSE(fs::exists(kept));
 }
+
+#if defined(_WIN32)
+
+// Windows only: while a run holds its folder, no one can put another folder in its place: it
+// cannot be renamed or removed.
+TEST(ScratchFolder, CannotBeRenamedOrRemovedWhileHeld) {
+    const Below below;
+    sim::stage::ScratchFolder folder;
+    ASSERT_EQ(folder.Make(below.Path(), "holvane-run"), "");
+    const fs::path elsewhere = below.Path() / "elsewhere";
+    EXPECT_FALSE(MoveFileW(folder.Path().c_str(), elsewhere.c_str())) << "renamed";
+    EXPECT_FALSE(MoveFileExW(folder.Path().c_str(), elsewhere.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "renamed";
+    EXPECT_FALSE(RemoveDirectoryW(folder.Path().c_str())) << "removed";
+    EXPECT_TRUE(fs::exists(folder.Path() / "lock"));
+    const fs::path path = folder.Path();
+    EXPECT_EQ(folder.Remove(), "");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+#endif
 
 // Another run's clean-up, again and again while runs end: it never finds the lock of a run that is
 // removing its folder free, so it never removes that folder too (under Wine each removal then
