@@ -4,13 +4,14 @@
 # hardened: ASLR with high-entropy addresses, NX and the stack protector (seen in the symbols of
 # Holvane.dll.debug beside it), and its headers hold no time stamp; the Linux plugin, with the third
 # argument "hardened", has the stack protector and glibc's checked calls.
-#   tests/check_binary_tables.sh windows PLUGIN FORTIFY-PROBE.obj
-#   tests/check_binary_tables.sh linux PLUGIN [hardened]
-#   tests/check_binary_tables.sh settings-check HolvaneCheck.exe
+#   tests/binary_tables_test.sh windows PLUGIN FORTIFY-PROBE.obj
+#   tests/binary_tables_test.sh linux PLUGIN [hardened]
+#   tests/binary_tables_test.sh settings-check HolvaneCheck.exe
 # HolvaneCheck.exe imports KERNEL32 and the C runtime only, known DLLs that Windows always takes
 # from System32: any other is searched for beside the program before its TLS callback can say
-# where from (holvane_check/SystemLibrary.h). Its stack protector is its own (holvane_check/StackGuard.h):
-# libssp's seeds through ADVAPI32, whose crypto calls forward to CRYPTSP.dll, no known DLL.
+# where from (holvane_check/SystemLibrary.h). Its stack protector is its own
+# (holvane_check/StackGuard.h): libssp's seeds through ADVAPI32, whose crypto calls forward to
+# CRYPTSP.dll, no known DLL.
 set -euo pipefail
 target=$1 plugin=$2 hardened=${3:-} probe=${3:-}
 expected_exports=$'SFSEPlugin_Load\nSFSEPlugin_Version'

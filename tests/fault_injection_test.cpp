@@ -20,6 +20,7 @@
 
 #include "platform/Platform.h"
 #include "sim/files/StdoutCapture.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 #if !defined(_WIN32)
@@ -76,8 +77,8 @@ struct BlockedLog {
     bool folder;          // a folder where the file must go; otherwise a file where a folder must
 };
 
-std::ostream& operator<<(std::ostream& out, const BlockedLog& c) {
-    return out << c.name;
+void PrintTo(const BlockedLog& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class LogFolderCannotBeMade : public testing::TestWithParam<BlockedLog> {};
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockedLog{"FolderWhereTheLogFileMustGo",
                                "My Games/Starfield/SFSE/Logs/Holvane - SFSE Plugin by Dorvesk.log",
                                true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 // ---- Every write and flush of the log fails
 // --------------------------------------------------------
@@ -214,8 +215,8 @@ struct UnreadableSettings {
     std::function<std::shared_ptr<void>(test::Session&)> fault;
 };
 
-std::ostream& operator<<(std::ostream& out, const UnreadableSettings& c) {
-    return out << c.name;
+void PrintTo(const UnreadableSettings& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class SettingsFileCannotBeRead : public testing::TestWithParam<UnreadableSettings> {};
@@ -266,6 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                session.WriteIni(kIni);
                                            });
                                        }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 }  // namespace

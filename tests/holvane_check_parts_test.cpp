@@ -16,6 +16,7 @@
 #include "sim/files/FullPath.h"
 #include "sim/files/RemoveTree.h"
 #include "sim/files/Utf8Path.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "text/Columns.h"
 #include "text/Lines.h"
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                0, "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
         Vector{"MillionAInPieces", std::string(1000000, 'a'), 997,
                "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}),
-    [](const testing::TestParamInfo<Vector>& p) { return p.param.name; });
+    test::RowName());
 
 // A folder below the test's own for temporary files, as %TEMP% is to the check.
 class Temp {
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, FullPaths,
                                       L"C:\\Games\\Holvane.ini"},
                              PathCase{"Relative", L"Data\\SFSE\\Plugins\\Holvane.ini", L"",
                                       L"Data\\SFSE\\Plugins\\Holvane.ini"}),
-                         [](const testing::TestParamInfo<PathCase>& p) { return p.param.name; });
+                         test::RowName());
 
 }  // namespace
 

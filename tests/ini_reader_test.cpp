@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 #if defined(_WIN32)
@@ -46,8 +47,8 @@ struct IniCase {
     std::vector<std::pair<const char*, std::string>> more = {};
 };
 
-std::ostream& operator<<(std::ostream& out, const IniCase& c) {
-    return out << c.name;
+void PrintTo(const IniCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 const std::vector<IniCase>& Cases() {
@@ -362,10 +363,7 @@ TEST_P(IniReader, AnswersAsTheTableSays) {
     sim::files::RemoveTree(folder, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IniReader, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<IniCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, IniReader, testing::ValuesIn(Cases()), test::RowName());
 
 // Where the file is, rather than what it holds: each test reads one file two ways, one that the
 // reader takes and one that it does not.

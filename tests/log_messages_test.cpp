@@ -23,6 +23,7 @@
 
 #include "SFSEPlugin/log/LogFormat.h"
 #include "platform/Control.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -813,8 +814,7 @@ TEST_P(LogMessagesInScene, EveryLineWrittenIsAMessageOfTheSources) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, LogMessagesInScene, testing::ValuesIn(kScenes),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenes, LogMessagesInScene, testing::ValuesIn(kScenes), test::RowName());
 
 // The banner's text is made when the plugin loads: it is taken from the line the plugin writes.
 std::vector<Message> MessagesWithText(const Reading& reading) {

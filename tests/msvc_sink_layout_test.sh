@@ -3,7 +3,7 @@
 # being the destructor. A maintainer may build the plugin with MSVC: compile the sink classes for
 # MSVC's ABI with clang and read the table layout clang prints. Each sink must be one pointer
 # (8 bytes), with the destructor stand-in at index 0 and ProcessEvent at index 1.
-#   check_msvc_sink_layout.sh SOURCE_DIR
+#   msvc_sink_layout_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
 here=$source_dir/tests/msvc_layout

@@ -11,6 +11,7 @@
 #include "sim/files/RemoveTree.h"
 #include "sim/files/Utf8Path.h"
 #include "tests/support/Links.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 #if defined(_WIN32)
@@ -205,10 +206,7 @@ TEST_P(RemoveTreeLink, GoesAsALinkAndWhatItPointsToStays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RemoveTreeLink, testing::ValuesIn(kLinkCases),
-                         [](const testing::TestParamInfo<LinkCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, RemoveTreeLink, testing::ValuesIn(kLinkCases), test::RowName());
 
 // ---- What goes ------------------------------------------------------------------------------
 
@@ -291,9 +289,7 @@ TEST_P(RemoveTreeContents, NothingIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RemoveTreeContents, testing::ValuesIn(kContentCases),
-                         [](const testing::TestParamInfo<ContentCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         test::RowName());
 
 TEST(RemoveTree, AnEmptyPathIsRefused) {
     std::error_code error;

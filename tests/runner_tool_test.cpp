@@ -14,6 +14,7 @@
 #include "sim/files/Utf8Path.h"
 #include "sim/stage/Stage.h"
 #include "tests/support/Links.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 #include "text/Lines.h"
@@ -546,9 +547,7 @@ const SettingsLink kSettingsLinks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GameFolderSettingsLink, testing::ValuesIn(kSettingsLinks),
-                         [](const testing::TestParamInfo<SettingsLink>& row) {
-                             return std::string(row.param.name);
-                         });
+                         test::RowName());
 
 TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
     test::Session session;
@@ -640,8 +639,8 @@ struct TemporaryCase {
     bool check;  // the check rather than the built-in session
 };
 
-std::ostream& operator<<(std::ostream& out, const TemporaryCase& c) {
-    return out << c.name;
+void PrintTo(const TemporaryCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class TemporaryFolders : public testing::TestWithParam<TemporaryCase> {};
@@ -702,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TemporaryCase{"Relative", Temporary::kRelative, false},
                     TemporaryCase{"RelativeForTheCheck", Temporary::kRelative, true},
                     TemporaryCase{"Empty", Temporary::kEmpty, false}),
-    [](const testing::TestParamInfo<TemporaryCase>& row) { return std::string(row.param.name); });
+    test::RowName());
 
 // A copy of the plugin binary in folder.
 std::string PluginIn(const test::fs::path& folder) {

@@ -12,6 +12,7 @@
 #include "settings_check/PluginRun.h"
 #include "settings_check/SettingsFile.h"
 #include "settings_check/WhyNotUsed.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
@@ -67,8 +68,8 @@ struct CheckCase {
     std::vector<Other> others = {};
 };
 
-std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
-    return out << c.name;
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 enum { kLogging, kNonMelee, kFirstPerson, kThirdPerson };
@@ -516,10 +517,7 @@ TEST_P(SettingsCheck, SaysItInTextWithinTheWidth) {
                                                   : " not used as written"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsCheck, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<CheckCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsCheck, testing::ValuesIn(Cases()), test::RowName());
 
 TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
     test::Session session;
@@ -571,8 +569,8 @@ struct FileCase {
     std::vector<std::vector<std::string>> problems = {};
 };
 
-std::ostream& operator<<(std::ostream& out, const FileCase& c) {
-    return out << c.name;
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 // Whole files: the section's name, a second section, keys left out, Notepad's encodings.
@@ -869,9 +867,7 @@ TEST_P(SettingsCheckFiles, TellWhatThePluginMakesOfEachKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsCheckFiles, testing::ValuesIn(FileCases()),
-                         [](const testing::TestParamInfo<FileCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         test::RowName());
 
 // A file of endless mistakes: each is counted, the first thousand listed.
 TEST(SettingsCheckFile, ManyLinesThePluginReadsNothingFromAreCounted) {

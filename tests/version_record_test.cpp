@@ -8,6 +8,7 @@
 
 #include "SFSEPlugin/PluginInfo.h"
 #include "sim/files/Utf8Path.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -196,7 +197,7 @@ TEST_P(VersionRecordJudgement, ExtenderJudgesTheRecordAsTheRealLoaderDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, VersionRecordJudgement, testing::ValuesIn(kJudgements),
-                         [](const testing::TestParamInfo<Judgement>& p) { return p.param.name; });
+                         test::RowName());
 
 #if defined(_WIN32)
 // A copy of the plugin whose export table's list of names points far outside the image: the
