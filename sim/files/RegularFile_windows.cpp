@@ -1,70 +1,20 @@
+// ReadRegularFile on Windows: device names refused by name, then one handle read to its end.
 #include "sim/files/RegularFile.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <string_view>
-#include <system_error>
-
-#if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+
+#include <string>
+
+#include "sim/files/ReadAll.h"
 
 namespace sim::files {
 
+using reading::ReadAll;
+using reading::SystemError;
+using reading::TooLarge;
+
 namespace {
-
-std::string Grouped(std::uintmax_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, 1, ',');
-    }
-    return digits;
-}
-
-std::string TooLarge(std::uintmax_t size, std::uintmax_t limit) {
-    return "it is " + Grouped(size) + " bytes, more than the " + Grouped(limit) +
-           " bytes read here at most; no file of this kind is nearly that large";
-}
-
-std::string SystemError(int code) {
-    return std::system_category().message(code);
-}
-
-// Reads through readSome (bytes read into a buffer, 0 at the end, -1 on an error) up to one byte
-// beyond limit, so that a file that grew meanwhile is seen to be too large: memory in proportion to
-// the file, never beyond limit.
-template <class ReadSome>
-FileBytes ReadAll(std::uintmax_t expected, std::uintmax_t limit, ReadSome readSome) {
-    std::string bytes(static_cast<std::size_t>(expected) + 1, '\0');
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > limit) {
-                return {std::nullopt, TooLarge(got, limit)};
-            }
-            bytes.resize(static_cast<std::size_t>(
-                std::min<std::uintmax_t>(2 * static_cast<std::uintmax_t>(got), limit + 1)));
-        }
-        const long long read = readSome(bytes.data() + got, bytes.size() - got);
-        if (read < 0) {
-            return {std::nullopt, "it cannot be read to its end"};
-        }
-        if (read == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(read);
-    }
-    bytes.resize(got);
-    return {std::move(bytes), {}};
-}
-
-#if defined(_WIN32)
 
 // CON, NUL, COM1...: names of devices in every folder, whatever follows a dot.
 bool IsDeviceName(const std::filesystem::path& path) {
@@ -96,7 +46,9 @@ std::string WhyNotAFile(HANDLE file) {
     }
 }
 
-FileBytes Read(const std::filesystem::path& path, std::uintmax_t limit) {
+}  // namespace
+
+FileBytes ReadRegularFile(const std::filesystem::path& path, std::uintmax_t limit) {
     if (IsDeviceName(path)) {
         return {std::nullopt, "it is the name of a Windows device, not a file"};
     }
@@ -146,72 +98,6 @@ FileBytes Read(const std::filesystem::path& path, std::uintmax_t limit) {
     }
     CloseHandle(file);
     return result;
-}
-
-#else
-
-std::string WhyNotAFile(const struct stat& status) {
-    if (S_ISDIR(status.st_mode)) {
-        return "it is a folder";
-    }
-    if (S_ISFIFO(status.st_mode)) {
-        return "it is a named pipe (FIFO), not a file";
-    }
-    if (S_ISSOCK(status.st_mode)) {
-        return "it is a socket, not a file";
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return "it is a device, not a file";
-    }
-    return {};
-}
-
-FileBytes Read(const std::filesystem::path& path, std::uintmax_t limit) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        const int error = errno;
-        return {std::nullopt, error == ENOENT || error == ENOTDIR
-                                  ? "there is no such file"
-                                  : "it cannot be read (" + SystemError(error) + ")"};
-    }
-    if (std::string why = WhyNotAFile(status); !why.empty()) {
-        return {std::nullopt, why};
-    }
-    if (static_cast<std::uintmax_t>(status.st_size) > limit) {
-        return {std::nullopt, TooLarge(static_cast<std::uintmax_t>(status.st_size), limit)};
-    }
-    // Without blocking: what was swapped in since is looked at before it is read.
-    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) {
-        return {std::nullopt, "it cannot be opened for reading (" + SystemError(errno) + ")"};
-    }
-    FileBytes result;
-    if (fstat(file, &status) != 0) {
-        result.why = "it cannot be read (" + SystemError(errno) + ")";
-    } else if (result.why = WhyNotAFile(status); !result.why.empty()) {
-    } else if (static_cast<std::uintmax_t>(status.st_size) > limit) {
-        result.why = TooLarge(static_cast<std::uintmax_t>(status.st_size), limit);
-    } else {
-        result = ReadAll(static_cast<std::uintmax_t>(status.st_size), limit,
-                         [&](char* into, std::size_t room) -> long long {
-                             for (;;) {
-                                 const ssize_t read = ::read(file, into, room);
-                                 if (read >= 0 || errno != EINTR) {
-                                     return read;
-                                 }
-                             }
-                         });
-    }
-    close(file);
-    return result;
-}
-
-#endif
-
-}  // namespace
-
-FileBytes ReadRegularFile(const std::filesystem::path& path, std::uintmax_t limit) {
-    return Read(path, limit);
 }
 
 }  // namespace sim::files

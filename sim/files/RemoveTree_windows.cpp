@@ -1,58 +1,20 @@
+// RemoveTree on Windows: entries by their attributes and reparse tags, each checked to stand
+// where its folder lists it before it goes.
 #include "sim/files/RemoveTree.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "sim/files/Removal.h"
 
-#include <cerrno>
-#include <string_view>
-#endif
-
-namespace sim::files {
+namespace sim::files::removal {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class RemovalCategory : public std::error_category {
-  public:
-    const char* name() const noexcept override { return "remove-tree"; }
-    std::string message(int code) const override {
-        if (code == kReplaced) {
-            return "a folder was put in the place of one being removed; it is left as it is";
-        }
-        return "a link that the Windows calls can remove only by removing what it points to (a "
-               "Unix symbolic link seen through Wine) is left in place, with the folders that "
-               "hold it";
-    }
-    static constexpr int kLinkLeft = 1;
-    static constexpr int kReplaced = 2;
-};
-
-const RemovalCategory& Category() {
-    static const RemovalCategory category;
-    return category;
-}
-
-// Removes what it can and keeps the first reason something stayed.
-struct Removal {
-    std::error_code first;
-    void Fail(const std::error_code& error) {
-        if (!first) {
-            first = error;
-        }
-    }
-};
-
-#if defined(_WIN32)
 
 std::error_code LastError() {
     return {static_cast<int>(GetLastError()), std::system_category()};
@@ -213,6 +175,8 @@ void Remove(const Entry& entry, Removal& removal) {
     }
 }
 
+}  // namespace
+
 void RemoveTop(const fs::path& path, Removal& removal) {
     const std::wstring name = path.filename().wstring();
     if (name.empty() || name.find_first_of(L"*?") != std::wstring::npos) {
@@ -237,155 +201,4 @@ void RemoveTop(const fs::path& path, Removal& removal) {
            removal);
 }
 
-#else
-
-std::error_code Errno() {
-    return {errno, std::system_category()};
-}
-
-void RemoveEntry(int parent, const char* name, Removal& removal);
-
-// Removes everything the folder open as folder holds, through that descriptor: a folder below it
-// that another program swaps for a link meanwhile is never entered by its name.
-void RemoveContents(int folder, Removal& removal) {
-    const int listing = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR* const dir = listing < 0 ? nullptr : fdopendir(listing);
-    if (dir == nullptr) {
-        removal.Fail(Errno());
-        if (listing >= 0) {
-            close(listing);
-        }
-        return;
-    }
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* const entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    if (errno != 0) {
-        removal.Fail(Errno());
-    }
-    closedir(dir);
-    for (const std::string& name : names) {
-        RemoveEntry(folder, name.c_str(), removal);
-    }
-}
-
-bool SameEntry(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The folder open as folder, which is (or was) the entry name of parent: emptied, then removed
-// by its name only while that name still is that folder.
-void RemoveOpenFolder(int parent, const char* name, int folder, Removal& removal) {
-    RemoveContents(folder, removal);
-    struct stat opened {};
-    struct stat named {};
-    if (fstat(folder, &opened) != 0) {
-        removal.Fail(Errno());
-        return;
-    }
-    if (fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) {
-            removal.Fail(Errno());
-        }
-        return;
-    }
-    if (!SameEntry(opened, named)) {
-        removal.Fail({RemovalCategory::kReplaced, Category()});
-        return;
-    }
-    if (unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        removal.Fail(Errno());
-    }
-}
-
-// The entry name of the folder open as parent, relative to that descriptor, as rm -rf removes
-// it: a folder is opened without following a link, listed and emptied through its own
-// descriptor; anything else, a symbolic link above all, is unlinked as the name it is.
-void RemoveEntry(int parent, const char* name, Removal& removal) {
-    struct stat status {};
-    if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) {
-            removal.Fail(Errno());
-        }
-        return;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder >= 0) {
-            RemoveOpenFolder(parent, name, folder, removal);
-            close(folder);
-            return;
-        }
-        // Swapped for a link or a file since it was looked at: that goes as a name.
-        if (errno != ELOOP && errno != ENOTDIR) {
-            if (errno != ENOENT) {
-                removal.Fail(Errno());
-            }
-            return;
-        }
-    }
-    if (unlinkat(parent, name, 0) != 0 && errno != ENOENT) {
-        removal.Fail(Errno());
-    }
-}
-
-void RemoveTop(const fs::path& path, Removal& removal) {
-    const std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == "..") {
-        removal.Fail(std::make_error_code(std::errc::invalid_argument));
-        return;
-    }
-    // The folders above it are the caller's, links and all (a TMPDIR may be one).
-    const int parent = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) {
-        if (errno != ENOENT) {
-            removal.Fail(Errno());
-        }
-        return;
-    }
-    RemoveEntry(parent, name.c_str(), removal);
-    close(parent);
-}
-
-#endif
-
-}  // namespace
-
-#if !defined(_WIN32)
-bool RemoveFolderAt(int parent, const std::string& name, int folder, std::error_code& error) {
-    Removal removal;
-    RemoveOpenFolder(parent, name.c_str(), folder, removal);
-    error = removal.first;
-    return !error;
-}
-#endif
-
-std::error_code LinkLeftError() {
-    return {RemovalCategory::kLinkLeft, Category()};
-}
-
-bool RemoveTree(const fs::path& folder, std::error_code& error) {
-    Removal removal;
-    if (folder.empty()) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return false;
-    }
-    // Without a trailing separator or dot: "link/" names what the link points to.
-    fs::path path = fs::absolute(folder, error).lexically_normal();
-    if (error) {
-        return false;
-    }
-    if (!path.has_filename()) {
-        path = path.parent_path();
-    }
-    RemoveTop(path, removal);
-    error = removal.first;
-    return !error;
-}
-
-}  // namespace sim::files
+}  // namespace sim::files::removal
