@@ -25,8 +25,8 @@
 #include <string_view>
 
 #include "sim/game/SimGame.h"
-#include "sim/stage/ScratchFolder.h"
 #include "sim/sfse/ScriptExtender.h"
+#include "sim/stage/ScratchFolder.h"
 
 namespace sim::stage {
 
