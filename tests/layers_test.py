@@ -1,36 +1,36 @@
 #!/usr/bin/env python3
-"""Every include of the sources goes to the file's own floor or one below it, as the README's
-Layout lists the floors, and no two folders include each other but the one pair it names.
+"""Every include of the sources goes to the file's own layer or one below it, as the README's
+Layout lists the layers, and no two folders include each other but the one pair it names.
 
-    floors_test.py SOURCE_DIR
+    layers_test.py SOURCE_DIR
 """
 import os
 import re
 import sys
 
 ROOT = sys.argv[1]
-FLOOR = re.compile(r'^(\d+)\. (.*)$')
+LAYER = re.compile(r'^(\d+)\. (.*)$')
 FOLDER = re.compile(r'`([\w/]+)/`')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # The one pair the README names: the plugin's root (Main.cpp, PluginInfo.h) and its log.
 MUTUAL = {frozenset({'SFSEPlugin', 'SFSEPlugin/log'})}
 
 
-def floors():
-    """Folder -> floor number, from the numbered list at the top of the README's Layout."""
+def layers():
+    """Folder -> layer number, from the numbered list at the top of the README's Layout."""
     readme = open(os.path.join(ROOT, 'README.md'), encoding='utf-8').read()
     layout = readme[readme.index('### Layout'):readme.index('### Building')]
     found = {}
     for line in layout.splitlines():
-        match = FLOOR.match(line)
+        match = LAYER.match(line)
         if match:
             for folder in FOLDER.findall(match.group(2)):
                 found.setdefault(folder, int(match.group(1)))
     return found
 
 
-def floor_of(path, table):
-    """The floor of the longest listed folder that holds path, or None."""
+def layer_of(path, table):
+    """The layer of the longest listed folder that holds path, or None."""
     best = None
     for folder, number in table.items():
         if path.startswith(folder + '/') and (best is None or len(folder) > len(best[0])):
@@ -39,9 +39,9 @@ def floor_of(path, table):
 
 
 def main():
-    table = floors()
+    table = layers()
     if len(table) < 8:
-        print(f'FAIL: the README lists {len(table)} folders in its floors; expected them all')
+        print(f'FAIL: the README lists {len(table)} folders in its layers; expected them all')
         return 1
     problems = []
     edges = set()
@@ -53,20 +53,20 @@ def main():
             if not name.endswith(('.cpp', '.h', '.inc')):
                 continue
             path = os.path.normpath(os.path.join(rel_top, name)).replace(os.sep, '/')
-            here = floor_of(path, table)
+            here = layer_of(path, table)
             if here is None:
-                problems.append(f'{path}: in no floor of the README')
+                problems.append(f'{path}: in no layer of the README')
                 continue
             text = open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
             for included in INCLUDE.findall(text):
                 if not os.path.exists(os.path.join(ROOT, included)):
                     continue  # made by the build
-                there = floor_of(included, table)
+                there = layer_of(included, table)
                 if there is None:
-                    problems.append(f'{path}: includes {included}, in no floor of the README')
+                    problems.append(f'{path}: includes {included}, in no layer of the README')
                 elif there[1] > here[1]:
-                    problems.append(f'{path} (floor {here[1]}) includes {included} '
-                                    f'(floor {there[1]}), a floor above it')
+                    problems.append(f'{path} (layer {here[1]}) includes {included} '
+                                    f'(layer {there[1]}), a layer above it')
                 folder, other = os.path.dirname(path), os.path.dirname(included)
                 if folder != other:
                     edges.add((folder, other))
@@ -75,7 +75,7 @@ def main():
             problems.append(f'{a}/ and {b}/ include each other')
     for problem in problems:
         print('FAIL: ' + problem)
-    print(f'{len(table)} folders in their floors; {len(edges)} pairs of folders that include')
+    print(f'{len(table)} folders in their layers; {len(edges)} pairs of folders that include')
     return 1 if problems else 0
 
 
