@@ -6,8 +6,8 @@
 
 #include "SFSEPlugin/host/HostGame.h"
 #include "benchmarks/Floors.h"
+#include "platform/Control.h"
 #include "platform/FileText.h"
-#include "platform/PlatformControl.h"
 
 namespace bench {
 
@@ -43,12 +43,12 @@ fs::path TmpfsOrTemporaryFolder() {
     const fs::path shm = "/dev/shm";
     return fs::is_directory(shm, error) && access("/dev/shm", W_OK) == 0
                ? shm
-               : sim::host::TemporaryFolder(error);
+               : sim::stage::TemporaryFolder(error);
 }
 
 // The settings file the mod ships, with bLogging as asked.
 bool WriteSettings(const fs::path& folder, bool logging, std::string* error) {
-    std::string contents = sim::platform::ReadWholeFile(HOLVANE_SHIPPED_INI).value_or("");
+    std::string contents = platform::ReadWholeFile(HOLVANE_SHIPPED_INI).value_or("");
     const std::string off = "\nbLogging=0";
     const std::size_t at = contents.find(off);
     if (at == std::string::npos) {
@@ -56,7 +56,7 @@ bool WriteSettings(const fs::path& folder, bool logging, std::string* error) {
         return false;
     }
     contents.replace(at, off.size(), logging ? "\nbLogging=1" : off);
-    const fs::path ini = sim::host::Stage::IniPathIn(folder);
+    const fs::path ini = sim::stage::Stage::IniPathIn(folder);
     fs::create_directories(ini.parent_path());
     std::ofstream(ini, std::ios::binary) << contents;
     return true;
@@ -81,7 +81,7 @@ bool Rig::Open(std::string* error) {
         return false;
     }
 
-    sim::platform::SetMainModuleNull(false);
+    platform::SetMainModuleNull(false);
     game_.SetRecording(false);
     game_.Reset();
     if (std::string problem = stage_.Start(sim::PluginBesideProgram()); !problem.empty()) {

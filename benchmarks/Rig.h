@@ -1,6 +1,6 @@
 // The rig the benchmarks play on: the real Holvane.so loaded by the simulated script extender
 // into the simulated game and installed by the post-data-load message, on a stage
-// (sim/host/Stage.h) on a tmpfs; the game's record off. A scenario is prepared once, then fired
+// (sim/stage/Stage.h) on a tmpfs; the game's record off. A scenario is prepared once, then fired
 // many times.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "benchmarks/BenchScenario.h"
 #include "sim/game/SimGame.h"
-#include "sim/host/Stage.h"
+#include "sim/stage/Stage.h"
 
 namespace bench {
 
@@ -72,7 +72,7 @@ class Rig {
         return stage_.Root() / (logging ? "settings-logging-on" : "settings-logging-off");
     }
 
-    sim::host::Stage stage_;
+    sim::stage::Stage stage_;
     sim::Game& game_ = sim::Game::Instance();
     std::array<void*, 3> pluginSinks_{};
 };

@@ -20,7 +20,7 @@
 #include "benchmarks/BenchScenario.h"
 #include "benchmarks/Counting.h"
 #include "benchmarks/Rig.h"
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ int CountInstructions(bench::Rig& rig, int events) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    sim::platform::StdoutCapture quiet("/dev/null");
+    sim::files::StdoutCapture quiet("/dev/null");
     bench::Rig rig;
     std::string error;
     if (!rig.Open(&error)) {

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "fuzz/TimeRule.h"
-#include "sim/game/SimGame.h"
-#include "sim/host/Stage.h"
+#include "platform/Control.h"
 #include "platform/FileText.h"
 #include "platform/IniReader.h"
-#include "platform/PlatformControl.h"
+#include "sim/game/SimGame.h"
+#include "sim/stage/Stage.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ constexpr Keys kFirstPerson{"fFirstPersonMeleeGunLowerTime", 2.0f};
 constexpr Keys kThirdPerson{"fThirdPersonMeleeGunLowerTime", 2.0f};
 
 struct Harness {
-    sim::host::Stage stage;
+    sim::stage::Stage stage;
     int outFd = -1;
     sim::Game& game = stage.game;
     bool loggingOn = true;  // the flag as the last input left it; 1 at load
@@ -125,8 +125,7 @@ struct Line {
 // The plugin's lines on standard output since the last call, which empties the capture.
 std::vector<Line> TakeLines(const std::string& contents) {
     std::fflush(stdout);
-    const std::string all =
-        sim::platform::ReadWholeFile(harness->stage.PluginOutput()).value_or("");
+    const std::string all = platform::ReadWholeFile(harness->stage.PluginOutput()).value_or("");
     if (ftruncate(harness->outFd, 0) != 0) {
         Fail(contents, "cannot empty the captured standard output");
     }
@@ -156,8 +155,7 @@ std::string Seconds(float value) {
 
 // The value text the plugin is handed for key, by the stand-in reader and the plugin's buffer.
 std::string EntryText(const std::string& contents, const char* key) {
-    const std::string text =
-        sim::platform::ProfileString(contents, "Settings", key, "", kValueCapacity);
+    const std::string text = platform::ProfileString(contents, "Settings", key, "", kValueCapacity);
     return text.substr(0, text.find('\0'));
 }
 
@@ -254,7 +252,7 @@ const char* const kMeleeVerdict =
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     harness = new Harness;
     Harness& h = *harness;
-    const sim::host::ScratchWords words{.command = "settings_reload_fuzz"};
+    const sim::stage::ScratchWords words{.command = "settings_reload_fuzz"};
     if (std::string problem = h.stage.MakeInTemporaryFolder("holvane-fuzz", words);
         !problem.empty() || !(problem = h.stage.Enter()).empty()) {
         std::fprintf(stderr, "settings_reload_fuzz: %s\n", problem.c_str());
@@ -270,7 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
         std::perror("settings_reload_fuzz: capturing standard output");
         std::abort();
     }
-    sim::platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
+    platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
 
     h.game.Reset();
     if (const std::string problem = h.stage.Start(sim::PluginBesideProgram()); !problem.empty()) {

@@ -1,15 +1,14 @@
-// A whole file's bytes, for the simulated platform, holvane-run, HolvaneCheck, the tests, the
-// benchmarks and the fuzzer.
+// A whole file's bytes, for the Linux stand-ins' INI reader, and for the programs above them
+// (holvane-run, HolvaneCheck, the tests, the benchmarks, the fuzzer).
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 
-namespace sim::platform {
+namespace platform {
 
 namespace detail {
 template <class Name>
@@ -35,18 +34,4 @@ inline std::optional<std::string> ReadWholeFile(const char* nativePath) {
     return detail::ReadWholeFile(nativePath);
 }
 
-// A file a person names, read whole, or why not.
-struct FileBytes {
-    std::optional<std::string> bytes;
-    std::string why;  // "there is no such file", "it is a folder", "it is a device, not a file"...
-    // Windows: another program holds the file open and lets no one else read it.
-    bool held = false;
-};
-
-// The bytes of a regular file of at most limit bytes, from one opening of it. Anything else is
-// refused before a byte of it is read, with why: what does not exist, a folder, a device (NUL,
-// CON, COM1, /dev/zero, also through a link), a pipe or a socket, and a file larger than limit,
-// so that nothing hangs or fills memory. path is as the system takes it.
-FileBytes ReadRegularFile(const std::filesystem::path& path, std::uintmax_t limit);
-
-}  // namespace sim::platform
+}  // namespace platform

@@ -20,7 +20,7 @@
 // - a value that does not fit is cut to size - 1 characters; a quoted one that only just fits
 //   loses one character more;
 // - the default text loses its trailing spaces.
-// Where the file is (Win32StandIn.cpp gives these answers; the same test's rows show them):
+// Where the file is (StandIns_linux.cpp gives these answers; the same test's rows show them):
 // - a full path over kLongestProfilePath characters gives the default: the reader makes the full
 //   path in a buffer of MAX_PATH characters, and opens nothing when it does not fit, though the
 //   file exists (measured: 259 read, 260 not, relative or absolute);
@@ -40,7 +40,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sim::platform {
+namespace platform {
 
 // The longest full path the reader opens, in UTF-16 units.
 inline constexpr std::size_t kLongestProfilePath = 259;
@@ -88,4 +88,4 @@ char32_t Cp1252Character(unsigned char byte);
 // same file's path under Wine: the drive Z: before it.
 std::size_t WindowsPathLength(std::string_view absoluteUtf8);
 
-}  // namespace sim::platform
+}  // namespace platform

@@ -1,5 +1,5 @@
 // The Windows calls the plugin makes, on either target: on Windows, Windows' own headers; on Linux
-// the same names from the simulated platform's library (platform/Win32StandIn.h), so that no file
+// the same names from the simulated platform's library (platform/StandIns_linux.h), so that no file
 // of the plugin differs between the two.
 #pragma once
 
@@ -17,7 +17,7 @@
 
 #define HOLVANE_EXPORT extern "C" __declspec(dllexport)
 #else
-#include "platform/Win32StandIn.h"
+#include "platform/StandIns_linux.h"
 
 #define HOLVANE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

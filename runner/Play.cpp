@@ -2,43 +2,39 @@
 
 #include <vector>
 
-#include "platform/FileText.h"
+#include "runner/PlayReport.h"
 #include "runner/Scenario.h"
+#include "sim/files/NewFile.h"
+#include "sim/files/RegularFile.h"
+#include "sim/files/StdoutCapture.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/game/SimGame.h"
-#include "sim/host/Output.h"
-#include "sim/host/Stage.h"
-#include "sim/platform/NewFile.h"
-#include "sim/platform/StdoutCapture.h"
-#include "sim/platform/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
+#include "sim/stage/Errors.h"
+#include "sim/stage/Stage.h"
+#include "text/Lines.h"
+#include "text/Numbers.h"
 
 namespace runner {
 
 // The stage a run plays on, and what it shows.
-using namespace sim::host;
-using sim::platform::Utf8Path;
-using sim::platform::Utf8Text;
+using namespace sim::stage;
+using sim::files::Utf8Path;
+using sim::files::Utf8Text;
+using text::Seconds;
+using text::Shortest;
+using text::SplitLines;
 
 namespace {
-
-// What one step did.
-struct StepReport {
-    int number = 0;
-    const Step* step = nullptr;
-    std::string applies;
-    float relaxedWaitTime = 0.0f;
-    std::vector<std::string> logLines;
-    std::string failure;  // empty: the step did what it should
-};
 
 struct Session {
     Stage& stage;
     std::string pluginPath;
     fs::path iniPath;
-    sim::platform::FileAccess iniAccess;  // private in the scratch folder, a person's elsewhere
+    sim::files::FileAccess iniAccess;  // private in the scratch folder, a person's elsewhere
     sim::ScriptExtender& sfse;
     sim::Game& game;
-    sim::platform::StdoutCapture* capture = nullptr;
+    sim::files::StdoutCapture* capture = nullptr;
     std::size_t shownOutput = 0;
     bool loaded = false;
 };
@@ -88,7 +84,7 @@ std::string AppliedTime(const sim::Game& game) {
     return game.FirstPerson() ? "fFirstPersonMeleeGunLowerTime" : "fThirdPersonMeleeGunLowerTime";
 }
 
-std::string WriteIni(const fs::path& path, sim::platform::FileAccess access, const Step& step);
+std::string WriteIni(const fs::path& path, sim::files::FileAccess access, const Step& step);
 
 // Plays one step; an empty result means it did what it should.
 std::string PlayStep(Session& session, const Step& step) {
@@ -181,43 +177,6 @@ std::vector<std::string> NewLogLines(Session& session) {
     return lines;
 }
 
-// ---- The table ------------------------------------------------------------------------------
-
-void PrintStep(std::FILE* out, const StepReport& report) {
-    const char* const result = !report.failure.empty()              ? "FAIL"
-                               : report.step->verb == Verb::kExpect ? "ok"
-                                                                    : "";
-    std::fprintf(out, "%4d %4d  %-30s %-6s %-30s %s\n", report.number, report.step->line,
-                 report.step->text.c_str(), result, report.applies.c_str(),
-                 Seconds(report.relaxedWaitTime).c_str());
-    for (const std::string& line : report.logLines) {
-        std::fprintf(out, "           | %s\n", Condensed(line).c_str());
-    }
-    if (!report.failure.empty()) {
-        std::fprintf(out, "           ! %s\n", report.failure.c_str());
-    }
-}
-
-// ---- JSON lines -----------------------------------------------------------------------------
-
-void PrintJsonStep(std::FILE* out, const StepReport& report) {
-    JsonLine line;
-    line.Add("type", "step")
-        .Add("step", report.number)
-        .Add("line", report.step->line)
-        .Add("text", report.step->text)
-        .Add("ok", report.failure.empty());
-    if (report.failure.empty()) {
-        line.AddNull("failure");
-    } else {
-        line.Add("failure", report.failure);
-    }
-    line.Add("applies", report.applies)
-        .Add("relaxedWaitTime", report.relaxedWaitTime)
-        .Add("log", report.logLines);
-    std::fputs(line.Text().c_str(), out);
-}
-
 // No scenario comes near this; a larger one is a file of another kind, or endless.
 constexpr std::uintmax_t kLargestScenario = 1024 * 1024;
 
@@ -226,8 +185,8 @@ bool ReadScenario(const PlayOptions& options, std::string* text, const Errors& e
         *text = std::string(kDefaultScenario);
         return true;
     }
-    sim::platform::FileBytes file =
-        sim::platform::ReadRegularFile(Utf8Path(options.scenarioFile), kLargestScenario);
+    sim::files::FileBytes file =
+        sim::files::ReadRegularFile(Utf8Path(options.scenarioFile), kLargestScenario);
     if (!file.bytes) {
         errors.Say("cannot read the scenario file " + options.scenarioFile + ": " + file.why);
         return false;
@@ -293,103 +252,17 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
 // The game folder's Holvane.ini from an ini step, or its removal. Either acts on the folder's own
 // entry: a link of that name goes as a link, and the file it points to, outside the game folder,
 // stays as it is.
-std::string WriteIni(const fs::path& path, sim::platform::FileAccess access, const Step& step) {
+std::string WriteIni(const fs::path& path, sim::files::FileAccess access, const Step& step) {
     std::error_code error;
     if (!step.on) {
         fs::remove(path, error);
         return error ? "cannot remove " + Utf8Text(path) + ": " + error.message() : "";
     }
     fs::create_directories(path.parent_path(), error);
-    if (!sim::platform::WriteNewFile(path, step.block, access, error)) {
+    if (!sim::files::WriteNewFile(path, step.block, access, error)) {
         return "cannot write " + Utf8Text(path) + ": " + error.message();
     }
     return {};
-}
-
-void PrintStart(std::FILE* out, const PlayOptions& options, const fs::path& gameFolder,
-                const fs::path& scratch) {
-    const std::string scenario =
-        options.scenarioFile.empty() ? "built-in session" : options.scenarioFile;
-    const std::string folder = Utf8Text(gameFolder);
-    if (options.json) {
-        std::fputs(JsonLine()
-                       .Add("type", "start")
-                       .Add("plugin", options.pluginPath)
-                       .Add("gameFolder", folder)
-                       .Add("scenario", options.scenarioFile)
-                       .Add("scratchFolder", Utf8Text(scratch))
-                       .Add("keep", options.keep)
-                       .Text()
-                       .c_str(),
-                   out);
-        return;
-    }
-    std::fprintf(out, "plugin:      %s\ngame folder: %s%s\nscenario:    %s\n",
-                 options.pluginPath.c_str(), folder.c_str(),
-                 !options.gameFolder.empty() ? ""
-                 : options.keep              ? " (scratch, kept)"
-                                             : " (scratch, removed at the end; --keep keeps it)",
-                 scenario.c_str());
-    if (options.keep) {
-        std::fprintf(out,
-                     "scratch:     %s (kept: the Documents folder with the log, the plugin's "
-                     "standard output)\n",
-                     Utf8Text(scratch).c_str());
-    }
-    std::fprintf(out, "\nstep line  %-30s %-6s %-30s %s\n", "scenario", "result", "applies",
-                 "fGunPlayerRelaxedWaitTime");
-}
-
-struct Outcome {
-    int failures = 0;
-    int steps = 0;
-    bool stopped = false;
-    std::string whyNotLoaded;  // empty when loaded
-};
-
-void PrintEnd(std::FILE* out, const PlayOptions& options, const Session& session,
-              const Outcome& outcome, const fs::path& logPath) {
-    const bool ok = outcome.failures == 0 && session.loaded;
-    std::error_code error;
-    const bool logWritten = fs::exists(logPath, error);
-    if (options.json) {
-        JsonLine line;
-        line.Add("type", "end").Add("ok", ok).Add("loaded", session.loaded);
-        if (session.loaded) {
-            line.AddNull("whyNotLoaded");
-        } else {
-            line.Add("whyNotLoaded", outcome.whyNotLoaded);
-        }
-        line.Add("failedSteps", outcome.failures)
-            .Add("stopped", outcome.stopped)
-            .Add("relaxedWaitTime", session.game.RelaxedWaitTime());
-        if (logWritten && options.keep) {
-            line.Add("logFile", Utf8Text(logPath));
-        } else {
-            line.AddNull("logFile");
-        }
-        std::fputs(line.Text().c_str(), out);
-        return;
-    }
-    std::fprintf(out, "\nfinal: fGunPlayerRelaxedWaitTime = %s\n",
-                 Seconds(session.game.RelaxedWaitTime()).c_str());
-    if (!logWritten) {
-        std::fprintf(out, "log file: not written\n");
-    } else if (options.keep) {
-        std::fprintf(out, "log file: %s\n", Utf8Text(logPath).c_str());
-    } else {
-        std::fprintf(out,
-                     "log file: removed with the scratch folder (its lines are above; --keep "
-                     "keeps it)\n");
-    }
-    if (outcome.stopped) {
-        std::fprintf(out, "the plugin was not loaded: the session stopped at step %d\n",
-                     outcome.steps);
-    } else if (outcome.failures != 0) {
-        std::fprintf(out, "%d step(s) failed\n", outcome.failures);
-    } else if (!session.loaded) {
-        std::fprintf(out, "the plugin was not loaded: the scenario has no load step\n");
-    }
 }
 
 // Removes the run's scratch folder at the end, unless it is kept; says what is left.
@@ -403,8 +276,10 @@ struct RemovedAtTheEnd {
     }
 };
 
-int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
-    const Errors errors{out, err, options.json};
+// The scenario to play, read and parsed: 0 when it can be played, otherwise the exit status, its
+// errors said.
+int ReadAndParse(const PlayOptions& options, const Errors& errors, std::FILE* err,
+                 Scenario* scenario) {
     const std::string name =
         options.scenarioFile.empty() ? "built-in session" : options.scenarioFile;
     std::string bytes;
@@ -417,22 +292,22 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         errors.Say("cannot play " + name + ": " + why);
         return 2;
     }
-    const Scenario scenario = ParseScenario(text);
-    if (!scenario.errors.empty()) {
+    *scenario = ParseScenario(text);
+    if (!scenario->errors.empty()) {
         constexpr std::size_t kShown = 10;
-        for (std::size_t i = 0; i < scenario.errors.size() && i < kShown; ++i) {
-            errors.SayAt(name, scenario.errors[i].line, scenario.errors[i].message);
+        for (std::size_t i = 0; i < scenario->errors.size() && i < kShown; ++i) {
+            errors.SayAt(name, scenario->errors[i].line, scenario->errors[i].message);
         }
-        if (scenario.errors.size() > kShown) {
-            errors.Say(std::to_string(scenario.errors.size() - kShown) + " more errors in " + name +
-                       " not shown");
+        if (scenario->errors.size() > kShown) {
+            errors.Say(std::to_string(scenario->errors.size() - kShown) + " more errors in " +
+                       name + " not shown");
         }
         if (!options.json) {
             std::fprintf(err, "holvane-run --help describes the scenario format\n");
         }
         return 2;
     }
-    if (scenario.steps.empty()) {
+    if (scenario->steps.empty()) {
         // Nothing would be played, and nothing failed: the file is not what its author meant.
         errors.Say("cannot play " + name + ": " +
                    (text.find_first_not_of(" \t\r\n") == std::string::npos
@@ -442,44 +317,35 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         return 2;
     }
     if (const std::string missing = MissingPlugin(options.pluginPath);
-        FirstLineOf(scenario, Verb::kLoad) != 0 && !missing.empty()) {
+        FirstLineOf(*scenario, Verb::kLoad) != 0 && !missing.empty()) {
         errors.Say(missing);
         return 2;
     }
+    return 0;
+}
 
-    Stage stage;
-    const RemovedAtTheEnd removal{stage, errors};
-    if (const std::string problem = stage.MakeInTemporaryFolder("holvane-run"); !problem.empty()) {
-        errors.Say(problem);
-        return 2;
+// The stage made (and kept, if asked), and the game folder it plays in (*folder) prepared and
+// entered. Empty on success, otherwise what went wrong.
+std::string SetUpStage(const PlayOptions& options, const Scenario& scenario, Stage& stage,
+                       fs::path* folder, std::FILE* err) {
+    if (std::string problem = stage.MakeInTemporaryFolder("holvane-run"); !problem.empty()) {
+        return problem;
     }
-    if (const std::string problem = options.keep ? stage.Keep() : ""; !problem.empty()) {
-        errors.Say(problem);
-        return 2;
+    if (std::string problem = options.keep ? stage.Keep() : ""; !problem.empty()) {
+        return problem;
     }
-    const fs::path folder =
-        options.gameFolder.empty() ? stage.GameFolder() : Utf8Path(options.gameFolder);
-    if (const std::string problem = PrepareGameFolder(options, scenario, folder, err);
+    *folder = options.gameFolder.empty() ? stage.GameFolder() : Utf8Path(options.gameFolder);
+    if (std::string problem = PrepareGameFolder(options, scenario, *folder, err);
         !problem.empty()) {
-        errors.Say(problem);
-        return 2;
+        return problem;
     }
-    if (const std::string problem = stage.Enter(folder); !problem.empty()) {
-        errors.Say(problem);
-        return 2;
-    }
+    return stage.Enter(*folder);
+}
 
-    Session session{stage,
-                    options.pluginPath,
-                    Stage::IniPathIn(folder),
-                    options.gameFolder.empty() ? sim::platform::FileAccess::kPrivate
-                                               : sim::platform::FileAccess::kUsers,
-                    stage.sfse,
-                    stage.game};
-    sim::platform::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
-    session.capture = &capture;
-
-    PrintStart(out, options, folder, stage.Root());
+// Every step in order, each shown as it is played. Without the plugin no later step could show
+// anything of it: a load the script extender refuses stops the session there.
+Outcome PlaySteps(Session& session, const Scenario& scenario, const PlayOptions& options,
+                  std::FILE* out, std::FILE* err) {
     Outcome outcome;
     outcome.whyNotLoaded = "the scenario has no load step";
     for (const Step& step : scenario.steps) {
@@ -491,12 +357,7 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
         report.relaxedWaitTime = session.game.RelaxedWaitTime();
         report.logLines = NewLogLines(session);
         outcome.failures += report.failure.empty() ? 0 : 1;
-        if (options.json) {
-            PrintJsonStep(out, report);
-        } else {
-            PrintStep(out, report);
-        }
-        // Without the plugin no later step could show anything of it.
+        PrintStep(out, options, report);
         if (step.verb == Verb::kLoad && !session.loaded) {
             outcome.stopped = true;
             outcome.whyNotLoaded = report.failure;
@@ -507,9 +368,40 @@ int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
             break;
         }
     }
-    PrintEnd(out, options, session, outcome, stage.LogPath());
+    outcome.loaded = session.loaded;
+    outcome.relaxedWaitTime = session.game.RelaxedWaitTime();
+    return outcome;
+}
+
+int Play(const PlayOptions& options, std::FILE* out, std::FILE* err) {
+    const Errors errors{out, err, options.json};
+    Scenario scenario;
+    if (const int status = ReadAndParse(options, errors, err, &scenario); status != 0) {
+        return status;
+    }
+    Stage stage;
+    const RemovedAtTheEnd removal{stage, errors};
+    fs::path folder;
+    if (const std::string problem = SetUpStage(options, scenario, stage, &folder, err);
+        !problem.empty()) {
+        errors.Say(problem);
+        return 2;
+    }
+    Session session{stage,
+                    options.pluginPath,
+                    Stage::IniPathIn(folder),
+                    options.gameFolder.empty() ? sim::files::FileAccess::kPrivate
+                                               : sim::files::FileAccess::kUsers,
+                    stage.sfse,
+                    stage.game};
+    sim::files::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
+    session.capture = &capture;
+
+    PrintStart(out, options, folder, stage.Root());
+    const Outcome outcome = PlaySteps(session, scenario, options, out, err);
+    PrintEnd(out, options, outcome, stage.LogPath());
     std::fflush(out);
-    return outcome.failures == 0 && session.loaded ? 0 : 1;
+    return outcome.failures == 0 && outcome.loaded ? 0 : 1;
 }
 
 }  // namespace

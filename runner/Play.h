@@ -1,6 +1,6 @@
 // holvane-run's main command: plays a scenario (Scenario.h) in the simulated game and shows, one
 // row per step, what the step did: which lower time the game's state calls for, the value of
-// fGunPlayerRelaxedWaitTime and the plugin's new log lines.
+// fGunPlayerRelaxedWaitTime and the plugin's new log lines (PlayReport.h shows them).
 #pragma once
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <initializer_list>
 
-#include "platform/Utf16.h"
+#include "text/Utf16.h"
 
 namespace runner {
 
@@ -238,8 +238,7 @@ bool BlockLine(std::string_view line, std::string_view* text) {
 
 bool ScenarioText(std::string_view bytes, std::string* text, std::string* why) {
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        *text = sim::platform::Utf16ToUtf8(
-            sim::platform::Utf16Units(bytes.substr(2), bytes[0] == '\xFE'));
+        *text = text::Utf16ToUtf8(text::Utf16Units(bytes.substr(2), bytes[0] == '\xFE'));
     } else {
         if (bytes.starts_with("\xEF\xBB\xBF")) {
             bytes.remove_prefix(3);

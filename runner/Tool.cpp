@@ -4,17 +4,21 @@
 #include <cstdlib>
 
 #include "SFSEPlugin/PluginInfo.h"
-#include "check/Check.h"
 #include "runner/Play.h"
 #include "runner/Scenario.h"
-#include "sim/host/Output.h"
-#include "sim/platform/Utf8Path.h"
+#include "settings_check/Check.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
+#include "sim/stage/Errors.h"
+#include "text/Columns.h"
+#include "text/Lines.h"
 
 namespace runner {
 
 // What a run shows.
-using namespace sim::host;
+using namespace sim::stage;
+using text::Hanging;
+using text::SplitLines;
 
 const std::string_view kExampleScenario = R"(# A melee weapon in both views, and a gun.
 ini
@@ -39,8 +43,8 @@ namespace {
 std::string Absolute(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute =
-        std::filesystem::absolute(sim::platform::Utf8Path(path), error).lexically_normal();
-    return error ? path : sim::platform::Utf8Text(absolute);
+        std::filesystem::absolute(sim::files::Utf8Path(path), error).lexically_normal();
+    return error ? path : sim::files::Utf8Text(absolute);
 }
 
 constexpr const char* kUsage =
@@ -164,9 +168,9 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string plugin =
         Absolute(line.plugin.empty() ? sim::PluginBesideProgram() : line.plugin);
     if (line.check) {
-        check::CheckOptions options{plugin, line.file, line.json};
+        settings_check::CheckOptions options{plugin, line.file, line.json};
         options.usage = Command() + " check";
-        return check::CheckSettings(options, out, err);
+        return settings_check::CheckSettings(options, out, err);
     }
     PlayOptions options;
     options.pluginPath = plugin;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/Tool.h"
+#include "text/Wide.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -32,11 +33,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     int count = 0;
     wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 1; wide != nullptr && i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-        arg.pop_back();
-        args.push_back(std::move(arg));
+        args.push_back(text::Utf8OfWide(wide[i]));
     }
     LocalFree(wide);
     return args;

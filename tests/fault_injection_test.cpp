@@ -1,7 +1,7 @@
 // Faults of the machine under the plugin, each with the result it must give and nothing lost: no
 // log folder, a full disk, a settings file that cannot be read or is a folder. Where the platform
 // can make the fault itself (a file where a folder must go, a locked file), the real calls decide
-// under Wine; the full disk is the full device on both (PlatformControl.h).
+// under Wine; the full disk is the full device on both (platform/Control.h).
 //
 // Faults tested elsewhere: the Documents folder unavailable and the log file held by another
 // writer (log_output_test), the settings file vanishing mid-reload and an existence test that
@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 #if !defined(_WIN32)
@@ -76,8 +77,8 @@ struct BlockedLog {
     bool folder;          // a folder where the file must go; otherwise a file where a folder must
 };
 
-std::ostream& operator<<(std::ostream& out, const BlockedLog& c) {
-    return out << c.name;
+void PrintTo(const BlockedLog& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class LogFolderCannotBeMade : public testing::TestWithParam<BlockedLog> {};
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockedLog{"FolderWhereTheLogFileMustGo",
                                "My Games/Starfield/SFSE/Logs/Holvane - SFSE Plugin by Dorvesk.log",
                                true}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 // ---- Every write and flush of the log fails
 // --------------------------------------------------------
@@ -126,7 +127,7 @@ TEST(DiskFull, LogWritesFailYetEveryLineReachesStandardOutput) {
     test::Session session;
     test::WriteFile(session.LogPath(), "the previous run's log\n");
     session.WriteIni(kIni);
-    sim::platform::SetDiskFull(true);
+    platform::SetDiskFull(true);
 
     bool started = false;
     const Lines out = MessagesOnStandardOutput(session, [&] {
@@ -214,8 +215,8 @@ struct UnreadableSettings {
     std::function<std::shared_ptr<void>(test::Session&)> fault;
 };
 
-std::ostream& operator<<(std::ostream& out, const UnreadableSettings& c) {
-    return out << c.name;
+void PrintTo(const UnreadableSettings& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class SettingsFileCannotBeRead : public testing::TestWithParam<UnreadableSettings> {};
@@ -262,11 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
                                            test::WriteFile(session.IniPath() / "Holvane.ini", kIni);
                                            return std::shared_ptr<void>(nullptr, [&session](void*) {
                                                std::error_code ignored;
-                                               sim::platform::RemoveTree(session.IniPath(),
-                                                                         ignored);
+                                               sim::files::RemoveTree(session.IniPath(), ignored);
                                                session.WriteIni(kIni);
                                            });
                                        }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    test::RowName());
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Built with the flags of every Windows binary, never linked: a copy of a length known only at run
 // time into a buffer whose size the compiler knows. Where _FORTIFY_SOURCE takes effect, the C
-// library's headers turn it into a checked call (__memcpy_chk), which tests/check_binary_tables.sh
+// library's headers turn it into a checked call (__memcpy_chk), which tests/binary_tables_test.sh
 // looks for.
 #include <cstddef>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 #if defined(_WIN32)
@@ -46,8 +47,8 @@ struct IniCase {
     std::vector<std::pair<const char*, std::string>> more = {};
 };
 
-std::ostream& operator<<(std::ostream& out, const IniCase& c) {
-    return out << c.name;
+void PrintTo(const IniCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 const std::vector<IniCase>& Cases() {
@@ -359,13 +360,10 @@ TEST_P(IniReader, AnswersAsTheTableSays) {
         EXPECT_EQ(std::string(buffer.data()), expected) << key;
     }
     std::error_code ignored;
-    sim::platform::RemoveTree(folder, ignored);
+    sim::files::RemoveTree(folder, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IniReader, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<IniCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, IniReader, testing::ValuesIn(Cases()), test::RowName());
 
 // Where the file is, rather than what it holds: each test reads one file two ways, one that the
 // reader takes and one that it does not.
@@ -382,13 +380,13 @@ struct Folder {
     explicit Folder(const std::string& name)
         : path(test::fs::absolute(test::fs::temp_directory_path() / name)) {
         std::error_code ignored;
-        sim::platform::RemoveTree(path, ignored);
+        sim::files::RemoveTree(path, ignored);
         test::fs::create_directories(path);
     }
     ~Folder() {
         std::error_code ignored;
         test::fs::current_path(path.parent_path(), ignored);
-        sim::platform::RemoveTree(path, ignored);
+        sim::files::RemoveTree(path, ignored);
     }
     test::fs::path path;
 };

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST_P(InstallationKeywords, AsksForAllThreeAndInstallsOnlyWhenAllExist) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keywords, InstallationKeywords, testing::ValuesIn(kKeywordCases),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+                         test::RowName());
 
 // ---- Other messages and the attachments ------------------------------------------------------
 
@@ -275,6 +276,6 @@ TEST_P(InstallationSourceMissing, NamesItAndAttachesTheOthers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, InstallationSourceMissing, testing::ValuesIn(kSourceCases),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+                         test::RowName());
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(LoadEntry, WritesTheBannerAndRegistersItsListener) {
     EXPECT_THAT(session.sfse.Log(),
                 ElementsAre(testing::StartsWith("loaded "), "GetPluginHandle() -> 1",
                             "QueryInterface(1)", "plugin 1 listens to SFSE"));
-    EXPECT_THAT(sim::platform::MessageBoxes(), IsEmpty());
+    EXPECT_THAT(platform::MessageBoxes(), IsEmpty());
 }
 
 TEST(LoadEntry, SucceedsBeforeAndRegardlessOfTheKeywords) {
@@ -48,14 +48,14 @@ TEST(LoadEntry, SucceedsBeforeAndRegardlessOfTheKeywords) {
 TEST(LoadEntry, WithoutGameHandleShowsBoxThenLogsThenFails) {
     test::Session session;
     ASSERT_TRUE(session.sfse.Open(sim::PluginBesideProgram()));
-    sim::platform::SetMainModuleNull(true);
+    platform::SetMainModuleNull(true);
     std::vector<std::string> logAtBox;
-    sim::platform::OnMessageBox(
-        [&](const sim::platform::MessageBoxShown&) { logAtBox = session.Messages(); });
+    platform::OnMessageBox(
+        [&](const platform::MessageBoxShown&) { logAtBox = session.Messages(); });
 
     EXPECT_FALSE(session.sfse.CallLoadEntry());
 
-    const auto boxes = sim::platform::MessageBoxes();
+    const auto boxes = platform::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Installation error: Starfield.exe handle couldn't be acquired");
     EXPECT_EQ(boxes[0].caption, kBanner);

@@ -8,7 +8,7 @@
 
 #include "SFSEPlugin/log/Log.h"
 #include "platform/Platform.h"
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -96,7 +96,7 @@ TEST(WriteFinished, CopiesTheLineUnchangedAndEndsIt) {
         ("holvane-writefinished-" + std::to_string(std::random_device()()) + ".txt");
     std::string out;
     {
-        sim::platform::StdoutCapture capture(file.string());
+        sim::files::StdoutCapture capture(file.string());
         logging::LineBuffer line;
         line.Append("100% done: %s %d %n");
         logging::WriteFinished(line);

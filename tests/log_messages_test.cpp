@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/PlatformControl.h"
+#include "SFSEPlugin/log/LogFormat.h"
+#include "platform/Control.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -757,19 +759,19 @@ const Scene kScenes[] = {
      }},
     {"NoGameModuleHandle",
      [](test::Session& s) {
-         sim::platform::SetMainModuleNull(true);
+         platform::SetMainModuleNull(true);
          EXPECT_FALSE(s.Load());
      }},
     {"NoDocumentsFolder",
      [](test::Session& s) {
-         sim::platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
+         platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
          ASSERT_TRUE(s.Start());
      }},
     {"LogPathTooLong",
      [](test::Session& s) {
          std::string documents = s.Documents().string() + "-";
          documents.append(documents.size() < 260 ? 260 - documents.size() : 0, 'd');
-         sim::platform::SetDocumentsFolder(documents);
+         platform::SetDocumentsFolder(documents);
          ASSERT_TRUE(s.Start());
      }},
 };
@@ -787,7 +789,7 @@ TEST_P(LogMessagesInScene, EveryLineWrittenIsAMessageOfTheSources) {
     for (const std::string& line : test::SplitLines(out)) {
         lines.push_back(line);  // log lines again, and the lines of standard output only
     }
-    for (const auto& box : sim::platform::MessageBoxes()) {
+    for (const auto& box : platform::MessageBoxes()) {
         lines.push_back("box: " + box.text);
     }
     ASSERT_FALSE(lines.empty());
@@ -812,8 +814,7 @@ TEST_P(LogMessagesInScene, EveryLineWrittenIsAMessageOfTheSources) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, LogMessagesInScene, testing::ValuesIn(kScenes),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenes, LogMessagesInScene, testing::ValuesIn(kScenes), test::RowName());
 
 // The banner's text is made when the plugin loads: it is taken from the line the plugin writes.
 std::vector<Message> MessagesWithText(const Reading& reading) {
@@ -836,6 +837,57 @@ std::vector<Message> MessagesWithText(const Reading& reading) {
         messages.push_back(message);
     }
     return messages;
+}
+
+// The messages the tools look for, and the function and level they look for them at
+// (SFSEPlugin/log/LogFormat.h), are the plugin's own: a message of its sources begins with each,
+// or holds it in one of its pieces. The plugin writes them as literals, so that its bytes owe
+// nothing to the tools; this holds the two together.
+TEST(LogMessages, TheOnesTheToolsLookForAreThePlugins) {
+    namespace format = logging::format;
+    enum How { kWhole, kStart, kPiece };
+    struct Sought {
+        std::string_view text;
+        std::string_view level;
+        std::string_view function;  // empty: any
+        How how;
+    };
+    const Sought sought[] = {
+        {format::kInstallationComplete, format::kInfo, "", kWhole},
+        {format::kSettingsReportStart, format::kInfo, format::kSettingsFunction, kWhole},
+        {format::kSettingsReportEnd, format::kInfo, format::kSettingsFunction, kWhole},
+        {format::kLoggingReport, format::kInfo, format::kSettingsFunction, kStart},
+        {format::kConversionFailure, format::kError, format::kSettingsFunction, kStart},
+        {format::kBelowMinimum, format::kWarning, format::kSettingsFunction, kPiece},
+    };
+    for (const Sought& s : sought) {
+        const bool found = std::any_of(
+            PluginMessages().messages.begin(), PluginMessages().messages.end(),
+            [&](const Message& m) {
+                if (m.kind != Kind::kLog || m.level != s.level ||
+                    (!s.function.empty() && m.function != s.function) || m.pieces.empty()) {
+                    return false;
+                }
+                const std::optional<std::string>& first = m.pieces.front();
+                switch (s.how) {
+                    case kWhole:
+                        return m.pieces.size() == 1 && first && *first == s.text;
+                    case kStart:
+                        return first && first->starts_with(s.text);
+                    case kPiece:
+                        return std::any_of(m.pieces.begin(), m.pieces.end(), [&](const auto& p) {
+                            return p && p->find(s.text) != std::string::npos;
+                        });
+                }
+                return false;
+            });
+        EXPECT_TRUE(found) << "no " << s.level << " message of the plugin's "
+                           << (s.function.empty() ? "" : "in " + std::string(s.function) + " ")
+                           << (s.how == kWhole   ? "is"
+                               : s.how == kStart ? "begins with"
+                                                 : "holds")
+                           << " \"" << s.text << "\"";
+    }
 }
 
 TEST(LogMessages, TheSourcesAreReadWhole) {

@@ -2,10 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <thread>
 
 #include "platform/Platform.h"
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -25,7 +26,11 @@ TEST(LogOutput, EveryLineHasTheLogFormatAndReachesStandardOutputToo) {
     ASSERT_TRUE(started);
     const auto lines = session.LogLines();
     ASSERT_GE(lines.size(), 3u);
+    // The format, written out here apart from the pieces the writer and the readers share.
+    const std::regex format(
+        R"(^\[(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{5})\] \[SFSE\] \[(info|warning|error)\] \[([^:\]]+):(\d+)\] \[([^\]]+)\] (.*)$)");
     for (const std::string& line : lines) {
+        EXPECT_TRUE(std::regex_match(line, format)) << line;
         EXPECT_TRUE(test::ParseLogLine(line)) << line;
     }
     EXPECT_EQ(test::SplitLines(out), lines);
@@ -85,7 +90,7 @@ TEST(LogOutput, FileHeldByAnotherWriterLeavesStandardOutputOnly) {
 
 TEST(LogOutput, DocumentsFailureLineGoesToStandardOutputAndNoFileIsMade) {
     test::Session session;
-    sim::platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
+    platform::FailDocumentsFolder(static_cast<std::int32_t>(0x80070005), 5);
     bool loaded = false;
     const auto out = test::SplitLines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
 
@@ -111,7 +116,7 @@ std::string DocumentsOfLength(const test::Session& session, std::size_t length) 
 TEST(LogOutput, LogPathOfExactly259CharactersIsUsed) {
     test::Session session;
     const std::string documents = DocumentsOfLength(session, 259 - kRelativeLength);
-    sim::platform::SetDocumentsFolder(documents);
+    platform::SetDocumentsFolder(documents);
     ASSERT_TRUE(session.Load());
     const std::string log =
         documents + "/My Games/Starfield/SFSE/Logs/Holvane - SFSE Plugin by Dorvesk.log";
@@ -121,7 +126,7 @@ TEST(LogOutput, LogPathOfExactly259CharactersIsUsed) {
 TEST(LogOutput, LogPathLongerThan259CharactersLeavesStandardOutputOnly) {
     test::Session session;
     const std::string documents = DocumentsOfLength(session, 259 - kRelativeLength + 1);
-    sim::platform::SetDocumentsFolder(documents);
+    platform::SetDocumentsFolder(documents);
     bool loaded = false;
     const auto out = test::SplitLines(StandardOutputOf(session, [&] { loaded = session.Load(); }));
 

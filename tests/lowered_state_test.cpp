@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -222,7 +223,7 @@ TEST_P(DecisionTable, OneEventGivesTheseCallsLinesAndValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, DecisionTable, testing::ValuesIn(kSituations),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+                         test::RowName());
 
 // ---- Across events ---------------------------------------------------------------------------
 
@@ -322,7 +323,7 @@ TEST_P(LoggingOff, AMissingKeywordWritesNoLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keywords, LoggingOff, testing::ValuesIn(kMissingKeywords),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+                         test::RowName());
 
 // After the first write, the same situation leaves the setting alone; from the second comparison
 // on, the values compared are shown too.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -65,8 +66,8 @@ struct PatchCase {
     float left;  // the value the game setting holds afterwards
 };
 
-std::ostream& operator<<(std::ostream& out, const PatchCase& c) {
-    return out << c.name;
+void PrintTo(const PatchCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 void Holding(sim::Game& game, std::initializer_list<std::uint32_t> keywords, bool firstPerson,
@@ -164,21 +165,18 @@ TEST_P(PatchVarEvent, GivesTheLinesAndLeavesTheValue) {
     EXPECT_EQ(session.game.BadHostStringReleases(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PatchVarEvent, testing::ValuesIn(PatchCases()),
-                         [](const testing::TestParamInfo<PatchCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, PatchVarEvent, testing::ValuesIn(PatchCases()), test::RowName());
 
 // ---- The setting's type, from the first letter of its name ---------------------------------
 
 struct NameCase {
-    const char* label;
-    const char* name;  // the name the game setting carries
+    const char* name;
+    const char* settingName;  // the name the game setting carries
     bool patched;
 };
 
-std::ostream& operator<<(std::ostream& out, const NameCase& c) {
-    return out << c.label;
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class SettingName : public testing::TestWithParam<NameCase> {};
@@ -187,7 +185,7 @@ TEST_P(SettingName, OnlyAFloatSettingIsPatched) {
     const NameCase& c = GetParam();
     Patched session;
     ASSERT_TRUE(session.started);
-    session.game.SetRelaxedWaitTimeName(c.name);
+    session.game.SetRelaxedWaitTimeName(c.settingName);
     session.game.SetRelaxedWaitTime(1.0f);
     session.game.ChangeWeaponState();
 
@@ -217,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"UpperCaseF", "FGunPlayerRelaxedWaitTime", false},
                     NameCase{"OtherLetter", "xGunPlayerRelaxedWaitTime", false},
                     NameCase{"Empty", "", false}, NameCase{"Null", nullptr, false}),
-    [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.label); });
+    test::RowName());
 
 // ---- The two-step lookup, as the game sees it ------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/sfse/PeFile.h"
+#include "tests/support/Rows.h"
 
 namespace {
 
@@ -318,7 +319,6 @@ const Damage kDamages[] = {
      "no export SFSEPlugin_Version"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, PeFile, testing::ValuesIn(kDamages),
-                         [](const testing::TestParamInfo<Damage>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, PeFile, testing::ValuesIn(kDamages), test::RowName());
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Removing a folder the project made (sim/platform/RemoveTree.h): everything below it goes, a link
+// Removing a folder the project made (sim/files/RemoveTree.h): everything below it goes, a link
 // goes as a link, and what a link points to stays as it was.
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/platform/RemoveTree.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/RemoveTree.h"
+#include "sim/files/Utf8Path.h"
 #include "tests/support/Links.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 #if defined(_WIN32)
@@ -20,8 +21,8 @@
 
 namespace {
 
-using sim::platform::RemoveTree;
-using sim::platform::Utf8Path;
+using sim::files::RemoveTree;
+using sim::files::Utf8Path;
 using test::LinkKind;
 
 // As a player's settings file may be, and as a copy of it stays. (Wine keeps the attribute on files
@@ -196,7 +197,7 @@ TEST_P(RemoveTreeLink, GoesAsALinkAndWhatItPointsToStays) {
         EXPECT_EQ(test::Exists(stage.Scratch()), c.place != Place::kInside);
     } else {
         EXPECT_FALSE(removed);
-        EXPECT_EQ(error, sim::platform::LinkLeftError()) << error.message();
+        EXPECT_EQ(error, sim::files::LinkLeftError()) << error.message();
         EXPECT_TRUE(test::Exists(link));
         if (c.place == Place::kInside) {
             EXPECT_FALSE(test::Exists(stage.Scratch() / "Documents"));
@@ -205,10 +206,7 @@ TEST_P(RemoveTreeLink, GoesAsALinkAndWhatItPointsToStays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RemoveTreeLink, testing::ValuesIn(kLinkCases),
-                         [](const testing::TestParamInfo<LinkCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, RemoveTreeLink, testing::ValuesIn(kLinkCases), test::RowName());
 
 // ---- What goes ------------------------------------------------------------------------------
 
@@ -291,9 +289,7 @@ TEST_P(RemoveTreeContents, NothingIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RemoveTreeContents, testing::ValuesIn(kContentCases),
-                         [](const testing::TestParamInfo<ContentCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         test::RowName());
 
 TEST(RemoveTree, AnEmptyPathIsRefused) {
     std::error_code error;

@@ -11,11 +11,13 @@
 
 #include "SFSEPlugin/host/SFSEInterface.h"
 #include "runner/Scenario.h"
-#include "sim/host/Stage.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/Utf8Path.h"
+#include "sim/stage/Stage.h"
 #include "tests/support/Links.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
+#include "text/Lines.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -112,13 +114,13 @@ TEST(RunnerTool, JsonLinesGiveEveryStepWithThePluginsLines) {
     EXPECT_EQ(static_cast<float>(end.at("relaxedWaitTime").number), 0.5f);
     EXPECT_EQ(end.at("whyNotLoaded").kind, test::JsonValue::kNull);
     // Kept: the log is this run's, in the run's own scratch folder.
-    const test::fs::path scratch = sim::platform::Utf8Path(lines.front().at("scratchFolder").text);
-    const test::fs::path log = sim::platform::Utf8Path(end.at("logFile").text);
+    const test::fs::path scratch = sim::files::Utf8Path(lines.front().at("scratchFolder").text);
+    const test::fs::path log = sim::files::Utf8Path(end.at("logFile").text);
     EXPECT_TRUE(lines.front().at("keep").boolean);
     EXPECT_EQ(log.string().rfind(scratch.string(), 0), 0u) << log;
     EXPECT_THAT(test::SplitLines(test::ReadFile(log)),
                 testing::Contains(HasSubstr("fThirdPersonMeleeGunLowerTime = 4.500000")));
-    sim::host::Stage::RemoveKept(scratch);  // on Windows at the end, once the log is closed
+    sim::stage::Stage::RemoveKept(scratch);  // on Windows at the end, once the log is closed
 }
 
 TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
@@ -134,7 +136,7 @@ TEST(RunnerTool, TableHasOneRowPerStepAndTheLogLinesBelowIt) {
     std::vector<std::string> rows;
     std::vector<std::string> logLines;
     std::vector<std::string> failures;
-    for (const std::string& line : sim::host::SplitLines(run.out)) {
+    for (const std::string& line : text::SplitLines(run.out)) {
         if (line.starts_with("           | ")) {
             logLines.push_back(line.substr(13));
         } else if (line.starts_with("           ! ")) {
@@ -194,7 +196,7 @@ TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::string scratch;
     std::string log;
-    for (const std::string& line : sim::host::SplitLines(run.out)) {
+    for (const std::string& line : text::SplitLines(run.out)) {
         if (line.starts_with("scratch:     ")) {
             scratch = line.substr(13, line.find(" (kept: ") - 13);
         } else if (line.starts_with("log file: ")) {
@@ -202,14 +204,14 @@ TEST(RunnerTool, StateStepsWaitForAnEventAndIniMissingRemovesTheFile) {
         }
     }
     ASSERT_FALSE(scratch.empty()) << run.out;
-    const test::fs::path folder = sim::platform::Utf8Path(scratch);
-    EXPECT_THAT(run.out, HasSubstr("game folder: " + sim::platform::Utf8Text(folder / "Game") +
+    const test::fs::path folder = sim::files::Utf8Path(scratch);
+    EXPECT_THAT(run.out, HasSubstr("game folder: " + sim::files::Utf8Text(folder / "Game") +
                                    " (scratch, kept)\n"));
     EXPECT_FALSE(test::fs::exists(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
-    EXPECT_EQ(log.rfind(sim::platform::Utf8Text(folder / "Documents"), 0), 0u) << log;
-    EXPECT_THAT(test::ReadFile(sim::platform::Utf8Path(log)),
+    EXPECT_EQ(log.rfind(sim::files::Utf8Text(folder / "Documents"), 0), 0u) << log;
+    EXPECT_THAT(test::ReadFile(sim::files::Utf8Path(log)),
                 HasSubstr("fThirdPersonMeleeGunLowerTime = 3.000000"));
-    sim::host::Stage::RemoveKept(folder);
+    sim::stage::Stage::RemoveKept(folder);
 }
 
 // The help's scenario format lists every step, and its example is a session that holds.
@@ -222,7 +224,7 @@ TEST(RunnerTool, HelpShowsEveryStepAndAnExampleThatPlays) {
             std::string("\n    ") + verb.name + (verb.words[0] != '\0' ? " " : "") + verb.words;
         EXPECT_THAT(help.out, HasSubstr(usage));
     }
-    for (const std::string& line : sim::host::SplitLines(runner::kExampleScenario)) {
+    for (const std::string& line : text::SplitLines(runner::kExampleScenario)) {
         EXPECT_THAT(help.out, HasSubstr("\n    " + line + "\n"));
     }
 
@@ -269,7 +271,7 @@ TEST(RunnerTool, ScenarioErrorsNameTheFileTheLineAndWhatWasExpected) {
 
 // A copy of the plugin whose version record lists another game runtime.
 std::string PluginForAnotherRuntime(const test::fs::path& folder) {
-    std::string bytes = test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
+    std::string bytes = test::ReadFile(sim::files::Utf8Path(sim::PluginBesideProgram()));
     // The record begins with format 1 and version 2.5.0.0, then the display name.
     const std::string head = std::string("\x01\0\0\0\0\0\x05\x02", 8) + "Holvane - SFSE Plugin";
     const std::size_t record = bytes.find(head);
@@ -278,7 +280,7 @@ std::string PluginForAnotherRuntime(const test::fs::path& folder) {
     std::memcpy(&bytes[record + offsetof(sfse::PluginVersionData, compatibleRuntimes)], &runtime,
                 sizeof runtime);
     const test::fs::path copy =
-        folder / sim::platform::Utf8Path(sim::PluginBesideProgram()).filename();
+        folder / sim::files::Utf8Path(sim::PluginBesideProgram()).filename();
     test::WriteFile(copy, bytes);
     return copy.string();
 }
@@ -296,14 +298,13 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
     const std::string ini = (session.Documents() / "Holvane.ini").string();
     test::WriteFile(ini, test::kIni);
     const std::string refused = PluginForAnotherRuntime(session.Documents() / "other");
-    const std::string folder = sim::platform::Utf8Text(session.Documents() / "plugins");
+    const std::string folder = sim::files::Utf8Text(session.Documents() / "plugins");
     test::fs::create_directories(folder);
-    const std::string inFolder =
-        sim::platform::Utf8Text(sim::platform::Utf8Path(folder) /
-                                sim::platform::Utf8Path(sim::PluginBesideProgram()).filename());
-    const std::string nonAscii = sim::platform::Utf8Text(
-        session.Documents() / sim::platform::Utf8Path("s\xC3\xA9"
-                                                      "ance \xCE\xA9.scenario"));
+    const std::string inFolder = sim::files::Utf8Text(
+        sim::files::Utf8Path(folder) / sim::files::Utf8Path(sim::PluginBesideProgram()).filename());
+    const std::string nonAscii =
+        sim::files::Utf8Text(session.Documents() / sim::files::Utf8Path("s\xC3\xA9"
+                                                                        "ance \xCE\xA9.scenario"));
     const BadCommand cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--plugin"}, "--plugin needs a value"},
@@ -402,7 +403,7 @@ TEST(RunnerTool, APluginTheScriptExtenderRefusesStopsTheSession) {
 std::vector<std::string> Names(const test::fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : test::fs::directory_iterator(folder)) {
-        names.push_back(sim::platform::Utf8Text(entry.path().filename()));
+        names.push_back(sim::files::Utf8Text(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -425,23 +426,23 @@ TEST(RunnerTool, EachRunPlaysInAScratchFolderOfItsOwn) {
     ASSERT_EQ(first.status, 1) << first.out << first.err;  // no load step
     ASSERT_EQ(second.status, 1) << second.out << second.err;
     const test::fs::path firstScratch =
-        sim::platform::Utf8Path(test::JsonLines(first.out).front().at("scratchFolder").text);
+        sim::files::Utf8Path(test::JsonLines(first.out).front().at("scratchFolder").text);
     const test::fs::path secondScratch =
-        sim::platform::Utf8Path(test::JsonLines(second.out).front().at("scratchFolder").text);
+        sim::files::Utf8Path(test::JsonLines(second.out).front().at("scratchFolder").text);
     EXPECT_NE(firstScratch, secondScratch);
-    EXPECT_EQ(sim::platform::Utf8Path(test::JsonLines(second.out).front().at("gameFolder").text),
+    EXPECT_EQ(sim::files::Utf8Path(test::JsonLines(second.out).front().at("gameFolder").text),
               secondScratch / "Game");
     EXPECT_TRUE(
         test::fs::exists(firstScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
     EXPECT_FALSE(
         test::fs::exists(secondScratch / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
-    sim::host::Stage::RemoveKept(firstScratch);
-    sim::host::Stage::RemoveKept(secondScratch);
+    sim::stage::Stage::RemoveKept(firstScratch);
+    sim::stage::Stage::RemoveKept(secondScratch);
 
     // Not kept: gone at the end. (On Windows at the process's end: runner_runs_test.sh.)
     const test::ToolRun third = test::RunTool({"--json", writes.string()}, session.Documents());
     const test::fs::path thirdScratch =
-        sim::platform::Utf8Path(test::JsonLines(third.out).front().at("scratchFolder").text);
+        sim::files::Utf8Path(test::JsonLines(third.out).front().at("scratchFolder").text);
     EXPECT_NE(thirdScratch, firstScratch);
 #if !defined(_WIN32)
     EXPECT_FALSE(test::fs::exists(thirdScratch));
@@ -473,7 +474,7 @@ TEST(RunnerTool, AGameFoldersOwnSettingsFileIsReplacedOnlyWhenAsked) {
 
     EXPECT_EQ(refused.status, 2);
     EXPECT_THAT(refused.err,
-                HasSubstr("the ini step at line 3 would replace " + sim::platform::Utf8Text(ini) +
+                HasSubstr("the ini step at line 3 would replace " + sim::files::Utf8Text(ini) +
                           ", which this run did not write"));
     EXPECT_THAT(refused.err, HasSubstr("--replace-ini"));
     EXPECT_EQ(refused.out, "");
@@ -546,9 +547,7 @@ const SettingsLink kSettingsLinks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GameFolderSettingsLink, testing::ValuesIn(kSettingsLinks),
-                         [](const testing::TestParamInfo<SettingsLink>& row) {
-                             return std::string(row.param.name);
-                         });
+                         test::RowName());
 
 TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
     test::Session session;
@@ -589,7 +588,7 @@ test::fs::path FolderForAnEmptyVariable() {
 
 // A folder whose name has a blank and letters outside ASCII, and outside the ANSI code page.
 test::fs::path NonAsciiFolder(const test::Session& session) {
-    return session.Documents() / sim::platform::Utf8Path("Jos\xC3\xA9 \xCE\xA9");
+    return session.Documents() / sim::files::Utf8Path("Jos\xC3\xA9 \xCE\xA9");
 }
 
 // Each case gets status 2 and a message naming the path, never an uncaught exception.
@@ -640,8 +639,8 @@ struct TemporaryCase {
     bool check;  // the check rather than the built-in session
 };
 
-std::ostream& operator<<(std::ostream& out, const TemporaryCase& c) {
-    return out << c.name;
+void PrintTo(const TemporaryCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class TemporaryFolders : public testing::TestWithParam<TemporaryCase> {};
@@ -670,7 +669,7 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
             break;
     }
     test::fs::create_directories(below);
-    const std::string ini = sim::platform::Utf8Text(session.Documents() / "Holvane.ini");
+    const std::string ini = sim::files::Utf8Text(session.Documents() / "Holvane.ini");
     test::WriteFile(ini, test::kIni);
 
     SetTemporaryFolder(temporary);
@@ -687,13 +686,13 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
         EXPECT_TRUE(lines.back().at("ok").boolean) << run.out;
         return;
     }
-    const test::fs::path scratch = sim::platform::Utf8Path(lines.front().at("scratchFolder").text);
+    const test::fs::path scratch = sim::files::Utf8Path(lines.front().at("scratchFolder").text);
     EXPECT_TRUE(scratch.is_absolute()) << scratch;
     EXPECT_EQ(test::fs::canonical(scratch.parent_path()), test::fs::canonical(below));
-    const test::fs::path log = sim::platform::Utf8Path(lines.back().at("logFile").text);
+    const test::fs::path log = sim::files::Utf8Path(lines.back().at("logFile").text);
     EXPECT_THAT(test::ReadFile(log),
                 HasSubstr("[SFSEPlugin_Load] Holvane - SFSE Plugin by Dorvesk"));
-    sim::host::Stage::RemoveKept(scratch);
+    sim::stage::Stage::RemoveKept(scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -702,21 +701,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TemporaryCase{"Relative", Temporary::kRelative, false},
                     TemporaryCase{"RelativeForTheCheck", Temporary::kRelative, true},
                     TemporaryCase{"Empty", Temporary::kEmpty, false}),
-    [](const testing::TestParamInfo<TemporaryCase>& row) { return std::string(row.param.name); });
+    test::RowName());
 
 // A copy of the plugin binary in folder.
 std::string PluginIn(const test::fs::path& folder) {
-    const test::fs::path original = sim::platform::Utf8Path(sim::PluginBesideProgram());
+    const test::fs::path original = sim::files::Utf8Path(sim::PluginBesideProgram());
     const test::fs::path copy = folder / original.filename();
     test::WriteFile(copy, test::ReadFile(original));
-    return sim::platform::Utf8Text(copy);
+    return sim::files::Utf8Text(copy);
 }
 
 // Windows keeps a loaded DLL's file mapped and removes no mapped file: once the test is done with
 // the copy, let it go, so that the session's folder can go with it.
 void Unload(const std::string& plugin) {
 #if defined(_WIN32)
-    const std::wstring path = sim::platform::Utf8Path(plugin).wstring();
+    const std::wstring path = sim::files::Utf8Path(plugin).wstring();
     for (int i = 0; i < 8; ++i) {
         HMODULE const module = GetModuleHandleW(path.c_str());
         if (module == nullptr || !FreeLibrary(module)) {
@@ -743,16 +742,16 @@ TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
     test::Session session;
     const test::fs::path place = NonAsciiFolder(session);
     const std::string plugin = PluginIn(place);
-    const test::fs::path scenario = place / sim::platform::Utf8Path(
+    const test::fs::path scenario = place / sim::files::Utf8Path(
                                                 "s\xC3\xA9"
                                                 "ance.scenario");
     test::WriteFile(scenario,
                     "ini\n| [Settings]\n| fNonMeleeGunLowerTime = 1.25\nload\npost-load\n"
                     "data-loaded\nload-save\nexpect 1.25\n");
-    const std::string folder = sim::platform::Utf8Text(place / "game");
+    const std::string folder = sim::files::Utf8Text(place / "game");
 
     const test::ToolRun run = test::RunTool(
-        {"--json", "--plugin", plugin, "--game-folder", folder, sim::platform::Utf8Text(scenario)},
+        {"--json", "--plugin", plugin, "--game-folder", folder, sim::files::Utf8Text(scenario)},
         session.Documents());
 
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -760,16 +759,15 @@ TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().at("plugin").text, plugin);
     EXPECT_EQ(lines.front().at("gameFolder").text, folder);
-    EXPECT_EQ(lines.front().at("scenario").text, sim::platform::Utf8Text(scenario));
+    EXPECT_EQ(lines.front().at("scenario").text, sim::files::Utf8Text(scenario));
     EXPECT_THAT(run.out,
                 HasSubstr("\"plugin\":" + JsonPath(plugin) + ",\"gameFolder\":" + JsonPath(folder) +
-                          ",\"scenario\":" + JsonPath(sim::platform::Utf8Text(scenario)) + ","));
+                          ",\"scenario\":" + JsonPath(sim::files::Utf8Text(scenario)) + ","));
     EXPECT_TRUE(test::fs::exists(place / "game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
-    EXPECT_THAT(
-        Names(place),
-        testing::ElementsAre(sim::platform::Utf8Text(test::fs::path(plugin).filename()), "game",
-                             "s\xC3\xA9"
-                             "ance.scenario"))
+    EXPECT_THAT(Names(place), testing::ElementsAre(
+                                  sim::files::Utf8Text(test::fs::path(plugin).filename()), "game",
+                                  "s\xC3\xA9"
+                                  "ance.scenario"))
         << "no folder beside it under another spelling";
     Unload(plugin);
 }
@@ -790,10 +788,10 @@ TEST(RunnerTool, TheCheckWorksInAFolderWithLettersOutsideAscii) {
     const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
     ASSERT_EQ(lines.size(), 5u) << run.out;
     EXPECT_EQ(lines[4].at("file").text,
-              sim::platform::Utf8Text(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
+              sim::files::Utf8Text(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini"));
     EXPECT_THAT(run.out, HasSubstr("\"file\":" +
-                                   JsonPath(sim::platform::Utf8Text(game / "Data" / "SFSE" /
-                                                                    "Plugins" / "Holvane.ini")) +
+                                   JsonPath(sim::files::Utf8Text(game / "Data" / "SFSE" /
+                                                                 "Plugins" / "Holvane.ini")) +
                                    ","));
     Unload(plugin);
 }
@@ -883,8 +881,8 @@ TEST(RunnerTool, WithJsonErrorsAreJsonLines) {
     EXPECT_EQ(usageLines[0].at("message").text, "unknown option --bogus");
 
     const std::string missing =
-        sim::platform::Utf8Text(NonAsciiFolder(session) / sim::platform::Utf8Path("s\xC3\xA9"
-                                                                                  "ance.scenario"));
+        sim::files::Utf8Text(NonAsciiFolder(session) / sim::files::Utf8Path("s\xC3\xA9"
+                                                                            "ance.scenario"));
     const test::ToolRun nonAscii = test::RunTool({"--json", missing}, session.Documents());
     EXPECT_EQ(nonAscii.status, 2);
     const std::string message =

@@ -1,5 +1,7 @@
-// The scratch folders every stage lies in, on either target: a later run of the same program
-// removes what a killed run left, and nothing a run holds or was asked to keep.
+// The scratch folders every stage lies in (holvane-run's, HolvaneCheck's, the tests'), on either
+// target: a later run of the same program removes what a killed run left, and nothing a run holds
+// or was asked to keep, nor anything outside; on Windows no one can put another folder in the place
+// of one in use.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,14 +13,18 @@
 #include <thread>
 #include <vector>
 
-#include "check/Check.h"
-#include "sim/host/ScratchFolder.h"
-#include "sim/host/Stage.h"
-#include "sim/platform/Utf8Path.h"
+#include "settings_check/Check.h"
+#include "sim/files/Utf8Path.h"
+#include "sim/stage/ScratchFolder.h"
+#include "sim/stage/Stage.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,26 +41,33 @@ class Below {
     const fs::path& Path() const { return folder_.Path(); }
 
   private:
-    sim::host::ScratchFolder folder_;
+    sim::stage::ScratchFolder folder_;
 };
 
 constexpr const char* kName = "holvane-run-0123456789abcdef0123456789ABCDEF";
 
-// kPipe: a named pipe called lock, whose opening would wait for a writer for ever.
+// kHeld: a running run's, a folder this process made and still holds. kPipe (Linux only): a named
+// pipe called lock, whose opening would wait for a writer for ever.
 enum class Lock { kNone, kFree, kHeld, kPipe };
 
 struct Leftover {
-    const char* what;
     const char* name;
+    const char* folder;  // its name
     Lock lock;
     bool kept;
     int changedSecondsAgo;
     bool removed;
-    unsigned mode = 0700;  // on Linux: the folder's permissions
+    unsigned mode = 0700;       // on Linux: the folder's permissions
+    bool isFile = false;        // a file of a scratch folder's name
+    bool linksOutside = false;  // holds a hard link to a read-only file outside it
 };
 
 void PrintTo(const Leftover& leftover, std::ostream* out) {
-    *out << leftover.what;
+    *out << leftover.name;
+}
+
+bool ReadOnly(const fs::path& file) {
+    return (fs::status(file).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
 class Leftovers : public testing::TestWithParam<Leftover> {};
@@ -63,9 +76,12 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
     const Leftover& leftover = GetParam();
     const Below below;
     // A lock as a running run holds it: that of a folder this process made and still holds.
-    std::optional<sim::host::ScratchFolder> running;
-    fs::path folder = below.Path() / leftover.name;
-    if (leftover.lock == Lock::kHeld) {
+    std::optional<sim::stage::ScratchFolder> running;
+    fs::path folder = below.Path() / leftover.folder;
+    const fs::path outside = below.Path() / "outside.ini";
+    if (leftover.isFile) {
+        test::WriteFile(folder, "not a folder");
+    } else if (leftover.lock == Lock::kHeld) {
         running.emplace();
         ASSERT_EQ(running->Make(below.Path(), "holvane-run"), "");
         folder = running->Path();
@@ -80,20 +96,32 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
         }
 #endif
     }
-    test::WriteFile(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini", "[Settings]\n");
-    if (leftover.kept) {
-        test::WriteFile(folder / "kept", "");
-    }
+    if (!leftover.isFile) {
+        // A copy of a player's settings file, as the plugin plays with it: what a running run
+        // plays with must survive, not only the lock it holds.
+        test::WriteFile(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini",
+                        "[Settings]\n");
+        if (leftover.kept) {
+            test::WriteFile(folder / "kept", "");
+        }
+        if (leftover.linksOutside) {
+            test::WriteFile(outside, "[Settings]\n");
+            fs::permissions(outside,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            fs::create_hard_link(outside, folder / "Game" / "linked.ini");
+            ASSERT_TRUE(ReadOnly(outside));
+        }
 #if !defined(_WIN32)
-    if (!running) {
-        ASSERT_EQ(chmod(folder.c_str(), leftover.mode), 0);
-    }
+        if (!running) {
+            ASSERT_EQ(chmod(folder.c_str(), leftover.mode), 0);
+        }
 #endif
-    ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
+        ASSERT_TRUE(test::SetChanged(folder, leftover.changedSecondsAgo));
+    }
 
     // A removal that waits on a pipe ends when a writer comes: the test is one, late.
     auto removal = std::async(std::launch::async, [&] {
-        sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+        sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
     });
     if (removal.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "the removal of stale folders hangs";
@@ -103,8 +131,15 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
     }
     removal.get();
 
-    EXPECT_EQ(!fs::exists(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"),
-              leftover.removed);
+    if (leftover.linksOutside) {
+        // Removal changes nothing but the folder's own entries (on Windows the read-only
+        // attribute belongs to the file, which the link outside shares).
+        EXPECT_EQ(test::ReadFile(outside), "[Settings]\n");
+        EXPECT_TRUE(ReadOnly(outside)) << "the file outside is no longer read-only";
+        fs::permissions(outside, fs::perms::owner_write, std::filesystem::perm_options::add);
+    }
+    const fs::path settings = folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+    EXPECT_EQ(!fs::exists(leftover.isFile ? folder : settings), leftover.removed);
     EXPECT_EQ(!fs::exists(folder), leftover.removed);
 }
 
@@ -121,7 +156,13 @@ const Leftover kLeftovers[] = {
     {"AnotherProgramsFolder", "holvane-check-0123456789abcdef0123456789abcdef", Lock::kFree, false,
      kLongAgo, false},
     {"NameOfAnotherShape", "holvane-run-1234", Lock::kFree, false, kLongAgo, false},
+    {"WordsAfterThePrefix", "holvane-run-notes", Lock::kFree, false, kLongAgo, false},
+    {"DigitsTooFew", "holvane-run-0123456789abcdef0123456789abcde", Lock::kFree, false, kLongAgo,
+     false},
+    {"AFileOfItsName", kName, Lock::kNone, false, kLongAgo, false, 0700, true},
+    {"LockFreeLinkingAReadOnlyFileOutside", kName, Lock::kFree, false, 0, true, 0700, false, true},
 #if !defined(_WIN32)
+    // Linux only.
     // A pipe is no lock of ours: the folder is one without a lock.
     {"LockAPipeChangedLongAgo", kName, Lock::kPipe, false, kLongAgo, true},
     {"LockAPipeChangedJustNow", kName, Lock::kPipe, false, 0, false},
@@ -132,18 +173,17 @@ const Leftover kLeftovers[] = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Leftovers, testing::ValuesIn(kLeftovers),
-                         [](const testing::TestParamInfo<Leftover>& p) { return p.param.what; });
+INSTANTIATE_TEST_SUITE_P(Table, Leftovers, testing::ValuesIn(kLeftovers), test::RowName());
 
 // A run's folder is new and its own; kept, it outlives the run and the next run's clean-up.
 TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     const Below below;
-    sim::host::ScratchFolder first;
-    sim::host::ScratchFolder second;
+    sim::stage::ScratchFolder first;
+    sim::stage::ScratchFolder second;
     ASSERT_EQ(first.Make(below.Path(), "holvane-run"), "");
     ASSERT_EQ(second.Make(below.Path(), "holvane-run"), "");
     EXPECT_NE(first.Path(), second.Path());
-    const std::string name = sim::platform::Utf8Text(first.Path().filename());
+    const std::string name = sim::files::Utf8Text(first.Path().filename());
     EXPECT_EQ(name.size(), std::string("holvane-run-").size() + 32) << name;
     EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 12), std::string::npos) << name;
 
@@ -155,12 +195,33 @@ TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     EXPECT_TRUE(fs::is_directory(kept));
     EXPECT_FALSE(fs::exists(removed));
 
-    sim::host::ScratchFolder next;
+    sim::stage::ScratchFolder next;
     ASSERT_EQ(next.Make(below.Path(), "holvane-run"), "");
     EXPECT_TRUE(fs::is_directory(kept)) << "a later run removed a kept folder";
-    EXPECT_EQ(sim::host::Stage::RemoveKept(kept), "");
+    EXPECT_EQ(sim::stage::Stage::RemoveKept(kept), "");
     EXPECT_FALSE(fs::exists(kept));
 }
+
+#if defined(_WIN32)
+
+// Windows only: while a run holds its folder, no one can put another folder in its place: it
+// cannot be renamed or removed.
+TEST(ScratchFolder, CannotBeRenamedOrRemovedWhileHeld) {
+    const Below below;
+    sim::stage::ScratchFolder folder;
+    ASSERT_EQ(folder.Make(below.Path(), "holvane-run"), "");
+    const fs::path elsewhere = below.Path() / "elsewhere";
+    EXPECT_FALSE(MoveFileW(folder.Path().c_str(), elsewhere.c_str())) << "renamed";
+    EXPECT_FALSE(MoveFileExW(folder.Path().c_str(), elsewhere.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "renamed";
+    EXPECT_FALSE(RemoveDirectoryW(folder.Path().c_str())) << "removed";
+    EXPECT_TRUE(fs::exists(folder.Path() / "lock"));
+    const fs::path path = folder.Path();
+    EXPECT_EQ(folder.Remove(), "");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+#endif
 
 // Another run's clean-up, again and again while runs end: it never finds the lock of a run that is
 // removing its folder free, so it never removes that folder too (under Wine each removal then
@@ -170,13 +231,13 @@ TEST(ScratchFolder, AnotherRunsCleanUpLeavesARemovalAlone) {
     std::atomic<bool> ended{false};
     std::thread cleanUp([&] {
         while (!ended.load()) {
-            sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+            sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
         }
     });
     constexpr int kRuns = 200;
     int left = 0;
     for (int run = 0; run < kRuns; ++run) {
-        sim::host::ScratchFolder folder;
+        sim::stage::ScratchFolder folder;
         if (const std::string problem = folder.Make(below.Path(), "holvane-run");
             !problem.empty()) {
             ADD_FAILURE() << problem;
@@ -217,7 +278,7 @@ TEST(StaleScratchFolders, AnotherUsersFolderIsLeftAlone) {
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     ASSERT_TRUE(test::SetChanged(folder, kLongAgo));
 
-    sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+    sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
 
     EXPECT_TRUE(fs::exists(folder / "Game" / "Holvane.ini")) << "another user's folder was emptied";
 }
@@ -255,14 +316,14 @@ TEST(StaleScratchFolders, AFolderSwappedForALinkIsNeverEntered) {
                 }
             }
         });
-        sim::host::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+        sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
         ended = true;
         swapper.join();
         for (int i = 0; i < kFiles; ++i) {
             touched += fs::exists(outside / name(i)) ? 0 : 1;
         }
         std::error_code ignored;
-        sim::platform::RemoveTree(folder, ignored);
+        sim::files::RemoveTree(folder, ignored);
     }
     EXPECT_EQ(touched, 0) << "files outside the scratch folder were removed through a link";
 }
@@ -313,17 +374,17 @@ TEST(ScratchFolder, ModesDoNotDependOnTheUmask) {
         const fs::path kept =
             start.substr(at + key.size(), start.find('"', at + key.size()) - at - key.size());
         ExpectPrivate(kept);
-        EXPECT_EQ(sim::host::Stage::RemoveKept(kept), "");
+        EXPECT_EQ(sim::stage::Stage::RemoveKept(kept), "");
 
-        sim::host::Stage stage;
+        sim::stage::Stage stage;
         ASSERT_EQ(stage.Make(below.Path(), "holvane-check"), "");
         test::WriteFile(below.Path() / "Holvane.ini", test::kIni);
-        check::CheckOptions options;
+        settings_check::CheckOptions options;
         options.pluginPath = sim::PluginBesideProgram();
         options.iniFile = (below.Path() / "Holvane.ini").string();
         options.stage = &stage;
         std::FILE* const out = std::tmpfile();
-        EXPECT_EQ(check::CheckSettings(options, out, out), 0);
+        EXPECT_EQ(settings_check::CheckSettings(options, out, out), 0);
         std::fclose(out);
         ExpectPrivate(stage.Root());
         EXPECT_EQ(stage.Remove(), "");

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "check/PluginRun.h"
-#include "check/SettingsFile.h"
-#include "check/WhyNotUsed.h"
+#include "settings_check/PluginRun.h"
+#include "settings_check/SettingsFile.h"
+#include "settings_check/WhyNotUsed.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "tests/support/ToolRun.h"
 
@@ -67,8 +68,8 @@ struct CheckCase {
     std::vector<Other> others = {};
 };
 
-std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
-    return out << c.name;
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 enum { kLogging, kNonMelee, kFirstPerson, kThirdPerson };
@@ -516,10 +517,7 @@ TEST_P(SettingsCheck, SaysItInTextWithinTheWidth) {
                                                   : " not used as written"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsCheck, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<CheckCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsCheck, testing::ValuesIn(Cases()), test::RowName());
 
 TEST(SettingsCheckFile, WithoutASettingsSectionNoEntryIsInTheFile) {
     test::Session session;
@@ -571,8 +569,8 @@ struct FileCase {
     std::vector<std::vector<std::string>> problems = {};
 };
 
-std::ostream& operator<<(std::ostream& out, const FileCase& c) {
-    return out << c.name;
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 // Whole files: the section's name, a second section, keys left out, Notepad's encodings.
@@ -869,9 +867,7 @@ TEST_P(SettingsCheckFiles, TellWhatThePluginMakesOfEachKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsCheckFiles, testing::ValuesIn(FileCases()),
-                         [](const testing::TestParamInfo<FileCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         test::RowName());
 
 // A file of endless mistakes: each is counted, the first thousand listed.
 TEST(SettingsCheckFile, ManyLinesThePluginReadsNothingFromAreCounted) {
@@ -1300,16 +1296,16 @@ TEST(SettingsCheckReason, ALineThePluginReadNothingFromIsNamedWithWhatTheFileTel
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        check::FileModel model = check::ModelOf(row.contents);
-        model.whyUnread = check::WhyUnreadInTheFile(model);
-        check::PluginRun run;  // as Windows' reader answers a file it reads nothing from
+        settings_check::FileModel model = settings_check::ModelOf(row.contents);
+        model.whyUnread = settings_check::WhyUnreadInTheFile(model);
+        settings_check::PluginRun run;  // as Windows' reader answers a file it reads nothing from
         run.bLogging = 0;
         run.times[0] = 0.5f;
-        for (check::Found& found : run.found) {
+        for (settings_check::Found& found : run.found) {
             found = {"", false};
         }
-        check::Told told(model.keys.size(), false);
-        const check::Entry entry = check::Evaluate(kNonMelee, run, model, &told);
+        settings_check::Told told(model.keys.size(), false);
+        const settings_check::Entry entry = settings_check::Evaluate(kNonMelee, run, model, &told);
         EXPECT_FALSE(entry.asWritten);
         EXPECT_THAT(entry.why, HasSubstr(row.why));
         EXPECT_THAT(entry.why, testing::Not(HasSubstr("\"=\"")));

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PlatformControl.h"
+#include "platform/Control.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -92,8 +93,8 @@ struct ReloadCase {
     std::vector<std::string> keyLines = {};  // what the keys wrote before the report
 };
 
-std::ostream& operator<<(std::ostream& out, const ReloadCase& c) {
-    return out << c.name;
+void PrintTo(const ReloadCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 const std::string kFortyNines(40, '9');
@@ -202,10 +203,7 @@ TEST_P(Reload, SetsTheValuesAndWritesTheLines) {
     ExpectTimes(TimesInEffect(session.game), c.times);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Reload, testing::ValuesIn(ReloadCases()),
-                         [](const testing::TestParamInfo<ReloadCase>& row) {
-                             return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, Reload, testing::ValuesIn(ReloadCases()), test::RowName());
 
 // ---- Missing file, logging switch, later reloads ------------------------------------------------
 
@@ -271,7 +269,7 @@ TEST(Settings, FileSystemErrorInTheExistenceTestCountsAsMissingFile) {
     test::Session session;
     const test::fs::path plugins = session.GameFolder() / "Data" / "SFSE" / "Plugins";
     std::error_code removal;
-    ASSERT_TRUE(sim::platform::RemoveTree(plugins, removal)) << removal.message();
+    ASSERT_TRUE(sim::files::RemoveTree(plugins, removal)) << removal.message();
     test::fs::create_directory_symlink("Plugins", plugins);
     std::error_code error;
     ASSERT_FALSE(test::fs::exists(session.IniPath(), error));
@@ -295,8 +293,8 @@ struct VanishCase {
     int bLogging;
 };
 
-std::ostream& operator<<(std::ostream& out, const VanishCase& c) {
-    return out << c.name;
+void PrintTo(const VanishCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class VanishingFile : public testing::TestWithParam<VanishCase> {};
@@ -309,7 +307,7 @@ TEST_P(VanishingFile, KeysReadAfterItTakeTheirFallbacks) {
                     "fThirdPersonMeleeGunLowerTime=4\n"));
     ASSERT_TRUE(session.Start());
     session.NewMessages();
-    sim::platform::RemoveIniFileAfterReads(c.readsBefore);
+    platform::RemoveIniFileAfterReads(c.readsBefore);
     session.game.LoadSave();
     EXPECT_FALSE(test::fs::exists(session.IniPath()));
 
@@ -321,12 +319,12 @@ TEST_P(VanishingFile, KeysReadAfterItTakeTheirFallbacks) {
     ExpectTimes(TimesInEffect(session.game), c.times);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, VanishingFile,
-    testing::Values(VanishCase{"BeforeLogging", 0, {0.5f, 2.0f, 2.0f}, 0},
-                    VanishCase{"BeforeNonMelee", 1, {0.5f, 2.0f, 2.0f}, 1},
-                    VanishCase{"BeforeFirstPerson", 2, {1.25f, 2.0f, 2.0f}, 1},
-                    VanishCase{"BeforeThirdPerson", 3, {1.25f, 2.5f, 2.0f}, 1}),
-    [](const testing::TestParamInfo<VanishCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, VanishingFile,
+                         testing::Values(VanishCase{"BeforeLogging", 0, {0.5f, 2.0f, 2.0f}, 0},
+                                         VanishCase{"BeforeNonMelee", 1, {0.5f, 2.0f, 2.0f}, 1},
+                                         VanishCase{"BeforeFirstPerson", 2, {1.25f, 2.0f, 2.0f}, 1},
+                                         VanishCase{
+                                             "BeforeThirdPerson", 3, {1.25f, 2.5f, 2.0f}, 1}),
+                         test::RowName());
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
 #include "tests/support/Session.h"
 
 #if defined(_WIN32)
@@ -341,7 +341,7 @@ TEST(Soak, EventsOnSeveralThreadsWithLoggingOnAndOffLoseNothing) {
     std::size_t residentAfterSecondRound = 0;
     {
         // Nothing may print here but the plugin: a failure's message would land in the capture.
-        sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
+        sim::files::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
         session.WriteIni(phases[0].Ini());
         started = session.Start();
         for (std::size_t p = 0; started && p < phases.size(); ++p) {

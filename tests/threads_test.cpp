@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sim/platform/StdoutCapture.h"
+#include "sim/files/StdoutCapture.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST(Threads, EventsFromSeveralThreadsAtOnceLoseAndTearNothing) {
     // threads also open and close the loading menu.
     std::string standardOutput;
     {
-        sim::platform::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
+        sim::files::StdoutCapture capture((session.GameFolder() / "stdout.txt").string());
         std::vector<std::thread> threads;
         for (int t = 0; t < 6; ++t) {
             threads.emplace_back([&game, t] {

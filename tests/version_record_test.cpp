@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "SFSEPlugin/PluginInfo.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/Utf8Path.h"
+#include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 
 namespace {
@@ -66,8 +67,7 @@ TEST(VersionRecord, LoadedExportMatchesTheFile) {
 
 // A copy of the plugin whose record is changed by change.
 std::string PatchedPlugin(const test::fs::path& folder, void (*change)(sfse::PluginVersionData&)) {
-    const std::string original =
-        test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
+    const std::string original = test::ReadFile(sim::files::Utf8Path(sim::PluginBesideProgram()));
     const std::vector<std::uint8_t> bytes = Expected();
     const auto at =
         std::search(original.begin(), original.end(), bytes.begin(), bytes.end(),
@@ -83,7 +83,7 @@ std::string PatchedPlugin(const test::fs::path& folder, void (*change)(sfse::Plu
     change(record);
     std::memcpy(&patched[position], &record, sizeof record);
     const test::fs::path copy =
-        folder / sim::platform::Utf8Path(sim::PluginBesideProgram()).filename();
+        folder / sim::files::Utf8Path(sim::PluginBesideProgram()).filename();
     test::WriteFile(copy, patched);
     return copy.string();
 }
@@ -197,14 +197,14 @@ TEST_P(VersionRecordJudgement, ExtenderJudgesTheRecordAsTheRealLoaderDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, VersionRecordJudgement, testing::ValuesIn(kJudgements),
-                         [](const testing::TestParamInfo<Judgement>& p) { return p.param.name; });
+                         test::RowName());
 
 #if defined(_WIN32)
 // A copy of the plugin whose export table's list of names points far outside the image: the
 // extender reads the file as data and says so, rather than following the address.
 TEST(VersionRecord, DamagedExportTableIsReportedNotFollowed) {
     test::Session session;
-    std::string dll = test::ReadFile(sim::platform::Utf8Path(sim::PluginBesideProgram()));
+    std::string dll = test::ReadFile(sim::files::Utf8Path(sim::PluginBesideProgram()));
     const auto number = [&](std::size_t at) {
         std::uint32_t value = 0;
         std::memcpy(&value, &dll[at], sizeof value);
@@ -228,7 +228,7 @@ TEST(VersionRecord, DamagedExportTableIsReportedNotFollowed) {
     const test::fs::path copy = session.GameFolder() / "Holvane.dll";
     test::WriteFile(copy, dll);
 
-    EXPECT_FALSE(session.sfse.Open(sim::platform::Utf8Text(copy)));
+    EXPECT_FALSE(session.sfse.Open(sim::files::Utf8Text(copy)));
     EXPECT_THAT(session.sfse.Error(),
                 HasSubstr("damaged export table (its list of names lies outside"));
     EXPECT_EQ(session.sfse.Module(), nullptr);

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
 
 namespace {
@@ -22,7 +22,7 @@ std::string StringValue(const std::vector<char>& info, const char* name) {
 }
 
 TEST(VersionResource, CarriesThePluginsIdentity) {
-    const std::wstring dll = sim::platform::Utf8Path(sim::PluginBesideProgram()).wstring();
+    const std::wstring dll = sim::files::Utf8Path(sim::PluginBesideProgram()).wstring();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
     ASSERT_GT(size, 0u);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "SFSEPlugin/PluginInfo.h"
+#include "SFSEPlugin/log/LogFormat.h"
 #include "platform/Platform.h"
 #include "sfse_common/Log.h"
 
@@ -20,11 +21,10 @@ namespace {
 // deliver anything to the plugin.
 std::FILE* logFile = nullptr;
 
-constexpr std::string_view kLevelTags[] = {
-    "] [SFSE] [info] [",
-    "] [SFSE] [warning] [",
-    "] [SFSE] [error] [",
-};
+// A line is LogFormat.h's pieces in order: "[", the timestamp, the level's tag, the source file's
+// base name, ":", the line number, "] [", the function's name, "] " and the message. The tag holds
+// the level between its separators ("] [SFSE] [info] ["), so that a line takes one copy for it.
+// The programs that host the plugin read lines back by the same pieces.
 
 // The timestamp of a line, now. Of this file alone: every line takes it in BeginLine.
 Timestamp MakeTimestamp() {
@@ -104,15 +104,15 @@ std::string_view SourceFileName(std::string_view path) {
 
 void BeginLine(LineBuffer& line, Level level, const char* file, unsigned lineNumber,
                const char* function) {
-    line.Append("[");
+    line.Append(format::kOpen);
     line.Append(MakeTimestamp().text);
-    line.Append(kLevelTags[static_cast<int>(level)]);
+    line.Append(format::kLevelTags[static_cast<int>(level)]);
     line.Append(SourceFileName(file));
-    line.Append(":");
+    line.Append(format::kFileLine);
     line.Append(static_cast<std::uint32_t>(lineNumber));
-    line.Append("] [");
+    line.Append(format::kBetween);
     line.Append(function);
-    line.Append("] ");
+    line.Append(format::kBeforeMessage);
 }
 
 void WriteFinished(LineBuffer& line) {

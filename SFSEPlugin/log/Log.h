@@ -1,5 +1,5 @@
-// The plugin's diagnostic log: one line per Log call, to the log file and to standard output.
-//
+// The plugin's diagnostic log: one line per Log call, to the log file and to standard output, in
+// the format of LogFormat.h, which the programs that host the plugin read back too:
 //   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:413] [SFSEPlugin_Load] message
 //
 // A Log call first compares the logging flag with 1; the message, timestamp and line are put

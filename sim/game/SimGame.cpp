@@ -10,7 +10,7 @@
 #include <set>
 
 #include "SFSEPlugin/host/HostGame.h"
-#include "platform/PlatformControl.h"
+#include "platform/Control.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

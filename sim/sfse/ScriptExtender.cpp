@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Control.h"
 #include "platform/FileText.h"
-#include "platform/PlatformControl.h"
-#include "sim/platform/Utf8Path.h"
+#include "sim/files/Utf8Path.h"
 #include "sim/sfse/PeFile.h"
 
 #if defined(_WIN32)
@@ -34,7 +34,7 @@ VersionRecordRead ReadFromImage(const std::string& path) {
     // Far more than any plugin; a larger file is not read into memory.
     constexpr std::uintmax_t kLargest = 256u << 20;
     std::error_code error;
-    const std::filesystem::path file = platform::Utf8Path(path);
+    const std::filesystem::path file = files::Utf8Path(path);
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (!error && size > kLargest) {
         return {std::nullopt, "too large for a plugin (" + std::to_string(size) + " bytes)"};
@@ -115,8 +115,8 @@ void* OpenLibrary(const std::string& path, std::string* error) {
     // library's name from the program's folder, the current one or the plugin's.
     std::error_code ignored;
     HMODULE const module =
-        LoadLibraryExW(std::filesystem::absolute(platform::Utf8Path(path), ignored).c_str(),
-                       nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        LoadLibraryExW(std::filesystem::absolute(files::Utf8Path(path), ignored).c_str(), nullptr,
+                       LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
         *error = "LoadLibrary failed (error " + std::to_string(GetLastError()) + ")";
     }
@@ -185,7 +185,7 @@ std::string PluginBesideProgram() {
 #if defined(_WIN32)
     std::wstring program(32768, L'\0');
     program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
-    return platform::Utf8Text(std::filesystem::path(program).parent_path() / "Holvane.dll");
+    return files::Utf8Text(std::filesystem::path(program).parent_path() / "Holvane.dll");
 #else
     char program[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
@@ -263,7 +263,7 @@ ScriptExtender::~ScriptExtender() {
 
 bool ScriptExtender::Open(const std::string& path) {
     path_ = path;
-    std::ifstream probe(platform::Utf8Path(path), std::ios::binary);
+    std::ifstream probe(files::Utf8Path(path), std::ios::binary);
     if (!probe) {
         error_ = "plugin not found: " + path;
         log_.push_back(error_);

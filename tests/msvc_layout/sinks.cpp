@@ -1,5 +1,5 @@
 // The plugin's three sink objects, compiled as MSVC would lay them out: emitting them emits their
-// tables, which check_msvc_sink_layout.sh reads.
+// tables, which msvc_sink_layout_test.sh reads.
 #include "SFSEPlugin/timing/EventSinks.h"
 
 namespace timing {

@@ -19,6 +19,8 @@
 #endif
 #include <windows.h>
 #include <winioctl.h>
+
+#include "text/Wide.h"
 #endif
 
 namespace test {
@@ -130,9 +132,7 @@ std::string RunOnLinuxSide(const char* program, const std::string& command, Done
         return "not under Wine: there is no Linux side";
     }
     // Wine hands the command line to the Unix side in UTF-8.
-    std::wstring wide(command.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()),
-                                    wide.data(), static_cast<int>(wide.size())));
+    std::wstring wide = text::Wide(command);
     WCHAR* const path = toWindows(program);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -2,11 +2,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/FileText.h"
+#include "text/Lines.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -15,32 +14,12 @@
 
 namespace test {
 
-std::optional<LogLine> ParseLogLine(const std::string& line) {
-    static const std::regex format(
-        R"(^\[(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{5})\] \[SFSE\] \[(info|warning|error)\] \[([^:\]]+):(\d+)\] \[([^\]]+)\] (.*)$)");
-    std::smatch match;
-    if (!std::regex_match(line, match, format)) {
-        return std::nullopt;
-    }
-    return LogLine{match[1], match[2], match[3], static_cast<unsigned>(std::stoul(match[4])),
-                   match[5], match[6]};
-}
-
 std::string MessageOf(const std::string& line) {
-    const auto parsed = ParseLogLine(line);
-    return parsed ? parsed->level + " " + parsed->function + ": " + parsed->message : line;
+    return sim::stage::Condensed(line);
 }
 
 Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    return text::SplitLines(text);
 }
 
 Lines Concat(std::initializer_list<Lines> parts) {
@@ -64,7 +43,7 @@ Lines SettingsReport(const std::string& nonMelee, const std::string& firstPerson
 }
 
 std::string ReadFile(const fs::path& path) {
-    return sim::platform::ReadWholeFile(path).value_or("");
+    return platform::ReadWholeFile(path).value_or("");
 }
 
 std::string Utf16(std::u16string_view text, bool bigEndian, bool mark) {
@@ -92,18 +71,18 @@ void WriteFile(const fs::path& path, const std::string& contents) {
 }
 
 Session::Session() {
-    const sim::host::ScratchWords words{.command = "holvane-test"};
+    const sim::stage::ScratchWords words{.command = "holvane-test"};
     if (std::string problem = stage_.MakeInTemporaryFolder("holvane-test", words);
         !problem.empty() || !(problem = stage_.Enter()).empty()) {
         throw std::runtime_error(problem);
     }
-    sim::platform::SetMainModuleNull(false);
+    platform::SetMainModuleNull(false);
     game.Reset();
 }
 
 Session::~Session() {
     // Each test has a process of its own, and the session is its last user of the plugin.
-    sim::host::Stage::ClosePluginLog();
+    sim::stage::Stage::ClosePluginLog();
     stage_.Remove();
 }
 

@@ -1,4 +1,4 @@
-// One scenario: a fresh stage (sim/host/Stage.h) with its game folder entered, the simulated game
+// One scenario: a fresh stage (sim/stage/Stage.h) with its game folder entered, the simulated game
 // reset, and the plugin loaded through the simulated script extender. Each test runs in its own
 // process, so the plugin's process-wide state is fresh too.
 #pragma once
@@ -10,28 +10,24 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/PlatformControl.h"
+#include "platform/Control.h"
+#include "sim/files/RemoveTree.h"
+#include "sim/files/StdoutCapture.h"
 #include "sim/game/SimGame.h"
-#include "sim/host/Stage.h"
-#include "sim/platform/RemoveTree.h"
-#include "sim/platform/StdoutCapture.h"
 #include "sim/sfse/ScriptExtender.h"
+#include "sim/stage/PluginLog.h"
+#include "sim/stage/Stage.h"
 
 namespace test {
 
 namespace fs = std::filesystem;
 
-// One log line, taken apart.
-struct LogLine {
-    std::string timestamp;  // "2024-05-01 13:45:07.00042"
-    std::string level;      // info, warning, error
-    std::string file;       // source file base name
-    unsigned line = 0;
-    std::string function;
-    std::string message;
-};
-// Null when the line does not have the log's format.
-std::optional<LogLine> ParseLogLine(const std::string& line);
+// One log line, taken apart as the programs that host the plugin take it (sim/stage/PluginLog.h);
+// null when the line does not have the log's format.
+using LogLine = sim::stage::PluginLine;
+inline std::optional<LogLine> ParseLogLine(const std::string& line) {
+    return sim::stage::ParsePluginLine(line);
+}
 
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& contents);
@@ -45,7 +41,7 @@ std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = 
 std::string PaddedWithComments(std::string text, std::size_t size, char mark);
 
 class Session {
-    sim::host::Stage stage_;
+    sim::stage::Stage stage_;
 
   public:
     Session();
@@ -105,7 +101,7 @@ Lines SettingsReport(const std::string& nonMelee, const std::string& firstPerson
 // looks, so that a failing check's message is not swallowed.
 template <class Step>
 std::string StandardOutputOf(const Session& session, Step step) {
-    sim::platform::StdoutCapture capture(session.PluginOutput().string());
+    sim::files::StdoutCapture capture(session.PluginOutput().string());
     step();
     return capture.Text();
 }

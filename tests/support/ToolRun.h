@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "runner/Tool.h"
-#include "sim/host/Output.h"
 #include "tests/support/Session.h"
+#include "text/Lines.h"
+#include "text/Utf8.h"
 
 namespace test {
 
@@ -47,7 +48,8 @@ struct JsonValue {
 };
 using JsonObject = std::map<std::string, JsonValue>;
 
-// A strict reader for the flat objects holvane-run writes; a fault fails the test.
+// A strict reader for the flat objects holvane-run writes; a fault fails the test. Its UTF-8 is
+// the one decoder's (text/Utf8.h), whose own rows (text_test) hold it to the standard's table.
 class JsonReader {
   public:
     explicit JsonReader(const std::string& text) : text_(text) {}
@@ -96,7 +98,7 @@ class JsonReader {
             }
             if (static_cast<unsigned char>(c) >= 0x80) {
                 // JSON text is UTF-8: a byte that is not part of a sequence is a fault.
-                const std::size_t length = Utf8Length(at_ - 1);
+                const std::size_t length = text::Utf8Length(text_, at_ - 1);
                 if (length == 0) {
                     return false;
                 }
@@ -128,7 +130,7 @@ class JsonReader {
                     } else if (code >= 0xDC00 && code < 0xE000) {
                         return false;
                     }
-                    AppendUtf8(code, &value->text);
+                    text::AppendUtf8(value->text, code);
                     continue;
                 } else if (simple.find(e) != std::string::npos) {
                     c = meaning[simple.find(e)];
@@ -139,36 +141,6 @@ class JsonReader {
             value->text += c;
         }
         return Take('"');
-    }
-    // The length of the well-formed UTF-8 sequence at text_[i], or 0 when there is none: the
-    // Unicode standard's table of them (no overlong form, no surrogate, nothing past U+10FFFF),
-    // written out here apart from the code under test.
-    std::size_t Utf8Length(std::size_t i) const {
-        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text_[at]); };
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned char low = 0x80;  // the second byte's range
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        if (length == 0 || i + length > text_.size() || byte(i + 1) < low || byte(i + 1) > high) {
-            return 0;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) {
-                return 0;
-            }
-        }
-        return length;
     }
     bool Hex4(char32_t* code) {
         if (at_ + 4 > text_.size()) {
@@ -186,23 +158,6 @@ class JsonReader {
             *code = *code << 4 | static_cast<char32_t>(digit);
         }
         return true;
-    }
-    static void AppendUtf8(char32_t c, std::string* out) {
-        if (c < 0x80) {
-            out->push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out->push_back(static_cast<char>(0xC0 | c >> 6));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out->push_back(static_cast<char>(0xE0 | c >> 12));
-            out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out->push_back(static_cast<char>(0xF0 | c >> 18));
-            out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
     }
     bool Value(JsonValue* value) {
         if (at_ >= text_.size()) {
@@ -257,7 +212,7 @@ class JsonReader {
 // Every line of text as a JSON object; a line that is not one fails the test.
 inline std::vector<JsonObject> JsonLines(const std::string& text) {
     std::vector<JsonObject> objects;
-    for (const std::string& line : sim::host::SplitLines(text)) {
+    for (const std::string& line : text::SplitLines(text)) {
         JsonObject object;
         EXPECT_TRUE(JsonReader(line).Object(&object)) << "not a JSON object: " << line;
         objects.push_back(std::move(object));
