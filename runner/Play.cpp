@@ -188,7 +188,7 @@ bool ReadScenario(const PlayOptions& options, std::string* text, const Errors& e
     sim::files::FileBytes file =
         sim::files::ReadRegularFile(Utf8Path(options.scenarioFile), kLargestScenario);
     if (!file.bytes) {
-        errors.Say("cannot read the scenario file " + options.scenarioFile + ": " + file.why);
+        errors.Say("cannot read the scenario file\n  " + options.scenarioFile + "\n" + file.why);
         return false;
     }
     *text = std::move(*file.bytes);
@@ -236,8 +236,9 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
     const bool hasIni = fs::exists(fs::symlink_status(ini, error));
     if (const int line = FirstLineOf(scenario, Verb::kIni);
         line != 0 && hasIni && !options.replaceIni) {
-        return "the ini step at line " + std::to_string(line) + " would replace " + Utf8Text(ini) +
-               ", which this run did not write; holvane-run leaves it alone unless asked: add "
+        return "the ini step at line " + std::to_string(line) + " would replace\n  " +
+               Utf8Text(ini) +
+               "\nwhich this run did not write; holvane-run leaves it alone unless asked: add "
                "--replace-ini to let the scenario's ini steps replace or remove it";
     }
     if (!hasIni && FirstLineOf(scenario, Verb::kIni) == 0 &&
@@ -256,11 +257,11 @@ std::string WriteIni(const fs::path& path, sim::files::FileAccess access, const 
     std::error_code error;
     if (!step.on) {
         fs::remove(path, error);
-        return error ? "cannot remove " + Utf8Text(path) + ": " + error.message() : "";
+        return error ? "cannot remove\n  " + Utf8Text(path) + "\n" + error.message() : "";
     }
     fs::create_directories(path.parent_path(), error);
     if (!sim::files::WriteNewFile(path, step.block, access, error)) {
-        return "cannot write " + Utf8Text(path) + ": " + error.message();
+        return "cannot write\n  " + Utf8Text(path) + "\n" + error.message();
     }
     return {};
 }

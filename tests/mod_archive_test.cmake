@@ -4,6 +4,24 @@
 #   cmake -DARCHIVE=Holvane-2.5.zip -DRUNNER=holvane-run.exe -DEMULATOR=wine64 -DDLL=Holvane.dll
 #         -DINI=packaging/Holvane.ini -DFOLDER=dir -P mod_archive_test.cmake
 set(scenarios ${CMAKE_CURRENT_LIST_DIR}/mod_archive)
+# Under Wine, the game folder lies on the prefix's drive C:, as a player's does, so that the
+# settings file's Windows path stays short however deep the checkout is (the reader takes 259
+# characters); it is named after FOLDER, one build's alone. The programs get its C: path.
+if(EMULATOR)
+  execute_process(COMMAND ${EMULATOR} ${RUNNER} --version OUTPUT_QUIET)  # prepares the prefix
+  set(prefix "$ENV{WINEPREFIX}")
+  if(prefix STREQUAL "")
+    get_filename_component(prefix ${CMAKE_CURRENT_LIST_DIR}/../build/wineprefix ABSOLUTE)
+  endif()
+  string(SHA256 tag "${FOLDER}")
+  string(SUBSTRING ${tag} 0 8 tag)
+  set(FOLDER ${prefix}/drive_c/holvane-mod-archive-${tag})
+  set(shown_game "C:\\holvane-mod-archive-${tag}\\Game")
+  set(shown_dll "${shown_game}\\Data\\SFSE\\Plugins\\Holvane.dll")
+else()
+  set(shown_game ${FOLDER}/Game)
+  set(shown_dll ${shown_game}/Data/SFSE/Plugins/Holvane.dll)
+endif()
 set(game ${FOLDER}/Game)
 set(plugins ${game}/Data/SFSE/Plugins)
 
@@ -51,7 +69,7 @@ endforeach()
 # Plays scenario with the unpacked DLL in the game folder; every step must hold.
 function(play scenario)
   execute_process(
-    COMMAND ${EMULATOR} ${RUNNER} --json --plugin ${plugins}/Holvane.dll --game-folder ${game}
+    COMMAND ${EMULATOR} ${RUNNER} --json --plugin ${shown_dll} --game-folder ${shown_game}
             ${scenarios}/${scenario}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   message("${output}${errors}")
@@ -76,7 +94,7 @@ endif()
 
 # The settings check, run in the game folder, finds the shipped file and every entry in it used
 # as written.
-execute_process(COMMAND ${EMULATOR} ${RUNNER} check --plugin ${plugins}/Holvane.dll
+execute_process(COMMAND ${EMULATOR} ${RUNNER} check --plugin ${shown_dll}
                 WORKING_DIRECTORY ${game} RESULT_VARIABLE result OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors)
 message("${output}${errors}")

@@ -30,6 +30,14 @@ member() {  # line name
   sed -n "s/.*\"$2\":\"\([^\"]*\)\".*/\1/p" <<<"$1" | sed 's/\\\\/\\/g'
 }
 
+if [[ -n ${5:-} ]]; then
+  # Under Wine, on the prefix's drive C: as a player's folders are, so that the settings file's
+  # Windows path stays short however deep the checkout is (the reader takes 259 characters). The
+  # first call prepares the prefix; the folder is named after WORK, one build's alone.
+  "${run[@]}" --version >/dev/null
+  tag=$(printf '%s' "$work" | sha256sum | head -c 8)
+  work="${WINEPREFIX:-$root/build/wineprefix}/drive_c/holvane-run-processes-$tag"
+fi
 rm -rf "$work"
 mkdir -p "$work"
 

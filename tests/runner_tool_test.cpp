@@ -321,25 +321,25 @@ TEST(RunnerTool, BadCommandLinesAndMissingFilesGetStatusTwo) {
         {{"--windows"}, "--windows is an option of scripts/run.sh and comes first"},
         {{"--replace-ini", scenario}, "--replace-ini goes with --game-folder DIR"},
         {{"check", "a.ini", "b.ini"}, "check takes one file"},
-        {{missing}, "cannot read the scenario file " + missing + ": there is no such file"},
+        {{missing}, "cannot read the scenario file\n  " + missing + "\nthere is no such file"},
         {{"--plugin", missing, scenario},
-         "the plugin binary " + missing + " does not exist; build it first"},
+         "the plugin binary\n  " + missing + "\ndoes not exist; build it first"},
         {{"--plugin", "", scenario}, "--plugin needs a value, not an empty one"},
         {{"--plugin", folder, scenario},
-         "the plugin binary " + folder + " is a folder; --plugin names the file itself, such as " +
-             inFolder},
-        {{"check", "--plugin", folder, ini}, "the plugin binary " + folder + " is a folder"},
+         "the plugin binary\n  " + folder +
+             "\nis a folder; --plugin names the file itself, such as\n  " + inFolder},
+        {{"check", "--plugin", folder, ini}, "the plugin binary\n  " + folder + "\nis a folder"},
         {{"check", "--plugin", refused, ini}, "the script extender refused the plugin: " + refused},
         // The path as it was given, in UTF-8, not escaped byte by byte.
-        {{nonAscii}, "cannot read the scenario file " + nonAscii + ": there is no such file"},
+        {{nonAscii}, "cannot read the scenario file\n  " + nonAscii + "\nthere is no such file"},
     // A device, which would give bytes without end or never answer.
 #if defined(_WIN32)
-        {{"NUL"}, "cannot read the scenario file NUL: it is the name of a Windows device"},
+        {{"NUL"}, "cannot read the scenario file\n  NUL\nit is the name of a Windows device"},
         // Windows ignores what follows a device's name: this is the port COM1.
         {{"COM1.scenario"},
-         "cannot read the scenario file COM1.scenario: it is the name of a Windows device"},
+         "cannot read the scenario file\n  COM1.scenario\nit is the name of a Windows device"},
 #else
-        {{"/dev/zero"}, "cannot read the scenario file /dev/zero: it is a device, not a file"},
+        {{"/dev/zero"}, "cannot read the scenario file\n  /dev/zero\nit is a device, not a file"},
 #endif
     };
     for (const BadCommand& c : cases) {
@@ -474,8 +474,8 @@ TEST(RunnerTool, AGameFoldersOwnSettingsFileIsReplacedOnlyWhenAsked) {
 
     EXPECT_EQ(refused.status, 2);
     EXPECT_THAT(refused.err,
-                HasSubstr("the ini step at line 3 would replace " + sim::files::Utf8Text(ini) +
-                          ", which this run did not write"));
+                HasSubstr("the ini step at line 3 would replace\n  " + sim::files::Utf8Text(ini) +
+                          "\nwhich this run did not write"));
     EXPECT_THAT(refused.err, HasSubstr("--replace-ini"));
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(test::ReadFile(ini), kMySettings);
@@ -733,7 +733,9 @@ void Unload(const std::string& plugin) {
 std::string JsonPath(const std::string& utf8) {
     std::string json = "\"";
     for (const char c : utf8) {
-        json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        json += c == '\\'   ? std::string("\\\\")
+                : c == '\n' ? std::string("\\n")
+                            : std::string(1, c);
     }
     return json + "\"";
 }
@@ -839,7 +841,7 @@ TEST(RunnerTool, ScenarioFilesWithByteOrderMarksPlayAndBinaryOnesAreRefused) {
         // As large as a scenario may be, and one byte more.
         {"a-mebibyte.scenario", test::PaddedWithComments(steps, 1024 * 1024, '#'), 1, ""},
         {"over-a-mebibyte.scenario", test::PaddedWithComments(steps, 1024 * 1024 + 1, '#'), 2,
-         "over-a-mebibyte.scenario: it is 1,048,577 bytes, more than the 1,048,576 bytes read here "
+         "over-a-mebibyte.scenario\nit is 1,048,577 bytes, more than the 1,048,576 bytes read here "
          "at most"},
     };
     for (const Case& c : cases) {
@@ -886,7 +888,7 @@ TEST(RunnerTool, WithJsonErrorsAreJsonLines) {
     const test::ToolRun nonAscii = test::RunTool({"--json", missing}, session.Documents());
     EXPECT_EQ(nonAscii.status, 2);
     const std::string message =
-        "cannot read the scenario file " + missing + ": there is no such file";
+        "cannot read the scenario file\n  " + missing + "\nthere is no such file";
     EXPECT_EQ(nonAscii.out, "{\"type\":\"error\",\"message\":" + JsonPath(message) + "}\n");
 }
 

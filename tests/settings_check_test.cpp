@@ -1078,7 +1078,7 @@ TEST(SettingsCheckFile, AMissingPluginGetsStatusTwo) {
     const test::ToolRun run = test::RunTool({"check", "--plugin", plugin}, session.Documents());
 
     EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr("the plugin binary " + plugin + " does not exist"));
+    EXPECT_THAT(run.err, HasSubstr("the plugin binary\n  " + plugin + "\ndoes not exist"));
     EXPECT_EQ(run.out, "");
 }
 

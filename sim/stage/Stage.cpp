@@ -89,7 +89,7 @@ std::string Stage::Make(const fs::path& below, std::string_view prefix, const Sc
             }
 #endif
             if (error) {
-                return "cannot create " + Utf8Text(made) + ": " + error.message();
+                return "cannot create\n  " + Utf8Text(made) + "\n" + error.message();
             }
         }
     }
@@ -129,7 +129,7 @@ std::string Stage::Enter(const fs::path& folder) {
     }
     fs::current_path(folder, error);
     if (error) {
-        return "cannot enter the game folder " + Utf8Text(folder) + ": " + error.message();
+        return "cannot enter the game folder\n  " + Utf8Text(folder) + "\n" + error.message();
     }
     previous_ = previous;
     platform::SetDocumentsFolder(Utf8Text(Documents()));
@@ -193,12 +193,12 @@ std::string MissingPlugin(const std::string& path) {
         return {};
     }
     if (fs::is_directory(Utf8Path(path), error)) {
-        return "the plugin binary " + path +
-               " is a folder; --plugin names the file itself, such as " +
+        return "the plugin binary\n  " + path +
+               "\nis a folder; --plugin names the file itself, such as\n  " +
                Utf8Text(Utf8Path(path) / Utf8Path(sim::PluginBesideProgram()).filename());
     }
     const char* const what = fs::exists(Utf8Path(path), error) ? "is not a file" : "does not exist";
-    return "the plugin binary " + path + " " + what +
+    return "the plugin binary\n  " + path + "\n" + what +
            "; build it first (see README.md), or name another with --plugin PATH";
 }
 
