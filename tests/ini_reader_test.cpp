@@ -25,15 +25,7 @@ std::string Nines(std::size_t count) {
 
 using test::Utf16;
 
-// The whole literal, zero bytes and all.
-template <std::size_t N>
-std::string Z(const char (&text)[N]) {
-    return std::string(text, N - 1);
-}
-template <std::size_t N>
-std::u16string Z(const char16_t (&text)[N]) {
-    return std::u16string(text, N - 1);
-}
+using test::Z;
 
 struct IniCase {
     const char* name;

@@ -74,15 +74,7 @@ void PrintTo(const CheckCase& c, std::ostream* out) {
 
 enum { kLogging, kNonMelee, kFirstPerson, kThirdPerson };
 
-// The whole literal, NUL characters and all.
-template <std::size_t N>
-std::string Z(const char (&text)[N]) {
-    return std::string(text, N - 1);
-}
-template <std::size_t N>
-std::u16string Z(const char16_t (&text)[N]) {
-    return std::u16string(text, N - 1);
-}
+using test::Z;
 
 const std::string kFortyNines(40, '9');
 

@@ -36,6 +36,15 @@ bool SetChanged(const fs::path& folder, int secondsAgo);
 // Text as Notepad's "Unicode" (little-endian) or "Unicode big endian" saves it: a byte order mark
 // (unless mark is false), then two bytes a character.
 std::string Utf16(std::u16string_view text, bool bigEndian = false, bool mark = true);
+// The whole literal, zero characters and all (a string literal stops at its first one).
+template <std::size_t N>
+std::string Z(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+template <std::size_t N>
+std::u16string Z(const char16_t (&text)[N]) {
+    return std::u16string(text, N - 1);
+}
 // text, then comment lines, each begun with mark, up to size bytes in all: a file of exactly that
 // size. size is at least 3 bytes more than text.
 std::string PaddedWithComments(std::string text, std::size_t size, char mark);
