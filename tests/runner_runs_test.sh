@@ -30,16 +30,20 @@ member() {  # line name
   sed -n "s/.*\"$2\":\"\([^\"]*\)\".*/\1/p" <<<"$1" | sed 's/\\\\/\\/g'
 }
 
+# The game folders lie where a player's would, not in the build folder, so that the settings
+# file's path stays short however deep the checkout is (the reader takes 259 characters, on Linux
+# as under Wine). Under Wine: on the prefix's drive C:, named after WORK, one build's alone (the
+# first call prepares the prefix). On Linux: a folder of this run's own in the temporary folder.
 if [[ -n ${5:-} ]]; then
-  # Under Wine, on the prefix's drive C: as a player's folders are, so that the settings file's
-  # Windows path stays short however deep the checkout is (the reader takes 259 characters). The
-  # first call prepares the prefix; the folder is named after WORK, one build's alone.
   "${run[@]}" --version >/dev/null
   tag=$(printf '%s' "$work" | sha256sum | head -c 8)
   work="${WINEPREFIX:-$root/build/wineprefix}/drive_c/holvane-run-processes-$tag"
+  rm -rf "$work"
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/holvane-run-processes.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
 fi
-rm -rf "$work"
-mkdir -p "$work"
 
 session() {  # seconds
   printf 'load\npost-load\ndata-loaded\n'
