@@ -25,6 +25,7 @@ std::string Nines(std::size_t count) {
 
 using test::Utf16;
 
+using test::WindowsLength;
 using test::Z;
 
 struct IniCase {
@@ -382,16 +383,6 @@ struct Folder {
     }
     test::fs::path path;
 };
-
-// The length of a full path as Windows counts it: UTF-16 units; under Wine a Linux path is Z:
-// and the path.
-std::size_t WindowsLength(const test::fs::path& full) {
-#if defined(_WIN32)
-    return full.wstring().size();
-#else
-    return 2 + full.u16string().size();
-#endif
-}
 
 // The reader makes the full path in a buffer of MAX_PATH characters: a longer one opens nothing,
 // the file is there all the same.

@@ -74,6 +74,7 @@ void PrintTo(const CheckCase& c, std::ostream* out) {
 
 enum { kLogging, kNonMelee, kFirstPerson, kThirdPerson };
 
+using test::WindowsLength;
 using test::Z;
 
 const std::string kFortyNines(40, '9');
@@ -1095,15 +1096,6 @@ TEST(SettingsCheckFile, ALineInASecondSectionIsToBeMovedForWhatItSays) {
     EXPECT_THAT(third, testing::Not(HasSubstr("fThirdPersonMeleeGunLowerTime = 3")));
     EXPECT_THAT(lines[kFirstPerson].at("why").text,
                 HasSubstr("moved there, it gives 2 seconds, its minimum"));
-}
-
-// A full path as Windows counts it: UTF-16 units; under Wine a Linux path is Z: and the path.
-std::size_t WindowsLength(const test::fs::path& full) {
-#if defined(_WIN32)
-    return full.wstring().size();
-#else
-    return 2 + full.u16string().size();
-#endif
 }
 
 // A folder below parent whose Data\SFSE\Plugins\Holvane.ini has a full path of length characters.

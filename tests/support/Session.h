@@ -45,6 +45,15 @@ template <std::size_t N>
 std::u16string Z(const char16_t (&text)[N]) {
     return std::u16string(text, N - 1);
 }
+// The length of a full path as Windows counts it: UTF-16 units; under Wine a Linux path is Z: and
+// the path. Counted here on its own, not by the reader's rule it checks.
+inline std::size_t WindowsLength(const fs::path& full) {
+#if defined(_WIN32)
+    return full.wstring().size();
+#else
+    return 2 + full.u16string().size();
+#endif
+}
 // text, then comment lines, each begun with mark, up to size bytes in all: a file of exactly that
 // size. size is at least 3 bytes more than text.
 std::string PaddedWithComments(std::string text, std::size_t size, char mark);
