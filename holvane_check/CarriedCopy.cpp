@@ -91,18 +91,9 @@ bool SameFile(HANDLE a, HANDLE b) {
 
 // The file a module was loaded from, as its path names it now.
 HANDLE OpenLoadedFile(HMODULE module) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return INVALID_HANDLE_VALUE;
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
+    const std::filesystem::path path = ModulePath(module);
+    if (path.empty()) {
+        return INVALID_HANDLE_VALUE;
     }
     return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

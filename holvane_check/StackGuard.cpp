@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "holvane_check/SystemLibrary.h"
+
 // What -fstack-protector-strong and MinGW-w64's checked calls reach: defined here, libssp's ssp.o,
 // which defines the same and imports ADVAPI32 for its seed, is never linked in.
 extern "C" {
@@ -46,10 +48,7 @@ namespace holvane_check {
 bool SeedStackGuard() {
     using GenRandom = LONG WINAPI(void*, PUCHAR, ULONG, ULONG);
     constexpr ULONG kSystemPreferred = 0x00000002;  // BCRYPT_USE_SYSTEM_PREFERRED_RNG
-    HMODULE const bcrypt = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    auto* const random = bcrypt == nullptr ? nullptr
-                                           : reinterpret_cast<GenRandom*>(reinterpret_cast<void*>(
-                                                 GetProcAddress(bcrypt, "BCryptGenRandom")));
+    auto* const random = SystemFunction<GenRandom>(L"bcrypt.dll", "BCryptGenRandom");
     // Straight into the guard: a local buffer would be a guarded frame of its own.
     return random != nullptr &&
            random(nullptr, reinterpret_cast<PUCHAR>(&__stack_chk_guard), sizeof __stack_chk_guard,

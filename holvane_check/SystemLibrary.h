@@ -13,6 +13,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 namespace holvane_check {
@@ -23,6 +24,9 @@ std::string WindowsError(DWORD code);
 // Every later load of the process, dependencies included, searches System32 only. False when
 // Windows cannot be told so.
 bool SearchSystem32Only();
+
+// The file module was loaded from (null: the program itself); empty when Windows cannot say.
+std::filesystem::path ModulePath(HMODULE module);
 
 // The function name of library, loaded from System32; null when either is missing.
 template <class Function>

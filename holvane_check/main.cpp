@@ -112,16 +112,7 @@ std::vector<std::string> Arguments(int count, wchar_t** wide) {
 }
 
 fs::path ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return fs::path(path).parent_path();
-        }
-        path.resize(path.size() * 2);
-    }
+    return holvane_check::ModulePath(nullptr).parent_path();
 }
 
 fs::path SettingsIn(const fs::path& gameFolder) {
@@ -139,21 +130,6 @@ std::string Lines(const std::vector<fs::path>& folders) {
         text += "  " + Utf8Text(folder) + "\n";
     }
     return text;
-}
-
-// The game folder a settings file in Data\SFSE\Plugins of a game folder belongs to; empty when it
-// lies elsewhere (a mod manager's folders).
-fs::path GameFolderOf(const fs::path& settingsFile) {
-    const fs::path plugins = settingsFile.parent_path();
-    const fs::path data = plugins.parent_path().parent_path();
-    const auto named = [](const fs::path& path, const char* name) {
-        return settings_check::SameName(Utf8Text(path.filename()), name);
-    };
-    if (!named(plugins, "Plugins") || !named(plugins.parent_path(), "SFSE") ||
-        !named(data, "Data") || !Exists(data.parent_path() / "Starfield.exe")) {
-        return {};
-    }
-    return data.parent_path();
 }
 
 // What to check and where the game is. The program sits in a folder of its own, HolvaneCheck,
@@ -176,7 +152,7 @@ bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, f
     };
     if (!files.empty()) {
         *settingsFile = sim::files::FullPath(Utf8Path(files.front()));
-        add(GameFolderOf(*settingsFile));
+        add(settings_check::GameFolderOfSettings(*settingsFile));
     }
     std::error_code error;
     if (const fs::path current = fs::current_path(error); !error) {

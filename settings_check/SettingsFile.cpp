@@ -500,19 +500,18 @@ bool MarkBeforeSettings(const FileModel& model) {
     return model.utf8Mark && model.settings != nullptr && model.settings->number == 1;
 }
 
-// Whether file is where the plugin reads its settings, a game folder's Data\SFSE\Plugins.
-bool InPluginsFolder(const fs::path& file) {
+}  // namespace
+
+fs::path GameFolderOfSettings(const fs::path& file) {
     fs::path folder = file.parent_path();
     for (const char* const name : {"Plugins", "SFSE", "Data"}) {
         if (!SameName(Utf8Text(folder.filename()), name)) {
-            return false;
+            return {};
         }
         folder = folder.parent_path();
     }
-    return true;
+    return folder;
 }
-
-}  // namespace
 
 std::string WhyUnreadInTheFile(const FileModel& model) {
     return MarkBeforeSettings(model)
@@ -569,9 +568,9 @@ std::vector<std::string> FileProblems(const FileModel& model, const fs::path& pa
             "shows NUL).");
     }
     const std::size_t length = platform::WindowsPathLength(Utf8Text(path));
-    if (InPluginsFolder(path) && length > platform::kLongestProfilePath) {
-        const std::size_t below = platform::WindowsPathLength(
-            Utf8Text(path.parent_path().parent_path().parent_path().parent_path()));
+    if (const fs::path game = GameFolderOfSettings(path);
+        !game.empty() && length > platform::kLongestProfilePath) {
+        const std::size_t below = platform::WindowsPathLength(Utf8Text(game));
         problems.push_back(
             "The full path of this file is " + std::to_string(length) +
             " characters long, more than the " + std::to_string(platform::kLongestProfilePath) +

@@ -102,6 +102,10 @@ std::string ShownLine(const FileModel& model, std::string_view text);
 std::string LookAlike(const std::filesystem::path& path);
 extern const char* const kHiddenExtension;
 
+// The folder above Data\SFSE\Plugins, where a settings file lies that the plugin reads from a game
+// folder; empty when file lies elsewhere (a mod manager's folders).
+std::filesystem::path GameFolderOfSettings(const std::filesystem::path& file);
+
 // What the plugin makes of the whole file, where that is not what the player wrote: a UTF-8 byte
 // order mark before [Settings] (on Windows), UTF-16 without a mark, NUL characters, a path
 // Windows' reader does not take. path: the file's full path.
