@@ -207,6 +207,12 @@ bool Shows(char32_t c, const CharacterInfo& info) {
            info.kind != Kind::kControl && !IsFormat(c);
 }
 
+// "a name" or "an name", as the name's first letter asks.
+std::string WithArticle(const std::string& name) {
+    return (std::string_view("aeiou").find(name[0]) != std::string_view::npos ? "an " : "a ") +
+           name;
+}
+
 }  // namespace
 
 CharacterInfo InfoOf(char32_t c) {
@@ -307,9 +313,7 @@ std::string Described(char32_t c, bool ansi) {
         if (info.name.empty()) {
             return std::string(text) + " (not plain ASCII)";
         }
-        const char* const article =
-            std::string_view("aeiou").find(info.name[0]) != std::string::npos ? "an " : "a ";
-        return std::string(text) + ", " + article + info.name + " in Windows-1252 (" +
+        return std::string(text) + ", " + WithArticle(info.name) + " in Windows-1252 (" +
                CodePoint(meant) + ")";
     }
     if (c < 0x20 || c == 0x7F) {
@@ -324,10 +328,8 @@ std::string Described(char32_t c, bool ansi) {
         return "the control character " + CodePoint(c);
     }
     if (!Shows(c, info)) {
-        const std::string name = info.name.empty() ? "character of no width" : info.name;
-        const char* const article =
-            std::string_view("aeiou").find(name[0]) != std::string::npos ? "an " : "a ";
-        return article + name + " (" + CodePoint(c) + ")";
+        return WithArticle(info.name.empty() ? "character of no width" : info.name) + " (" +
+               CodePoint(c) + ")";
     }
     if (info.name.empty()) {
         return "the character " + text::Utf8Of(c) + " (" + CodePoint(c) + ")";

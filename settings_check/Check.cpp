@@ -139,17 +139,10 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
     Stage& stage = own ? *own : *options.stage;
-    if (const std::string problem = TooDeep(stage); !problem.empty()) {
-        errors.Say(problem);
-        if (own) {
-            own->Remove();
-        }
-        return 2;
-    }
     PluginRun run;
-    std::string why;
+    std::string why = TooDeep(stage);
     Report report;
-    const bool ran = RunPlugin(options.pluginPath, contents, stage, &run, &why);
+    const bool ran = why.empty() && RunPlugin(options.pluginPath, contents, stage, &run, &why);
     if (ran) {
         FileModel model = ModelOf(contents);
         model.whyUnread = WhyUnreadInTheFile(model);

@@ -19,13 +19,14 @@ struct Key {
     Situation situation;      // where a time shows in the game
     float documentedDefault;  // what the README and the shipped file give; the plugin's value
                               // without any file
+    float minimum;            // a smaller time gives this one
 };
 
 inline constexpr Key kKeys[] = {
-    {"bLogging", true, Situation::kGun, 0.0f},
-    {"fNonMeleeGunLowerTime", false, Situation::kGun, 0.5f},
-    {"fFirstPersonMeleeGunLowerTime", false, Situation::kFirstPersonMelee, 2.0f},
-    {"fThirdPersonMeleeGunLowerTime", false, Situation::kThirdPersonMelee, 3.0f},
+    {"bLogging", true, Situation::kGun, 0.0f, 0.0f},
+    {"fNonMeleeGunLowerTime", false, Situation::kGun, 0.5f, 0.0f},
+    {"fFirstPersonMeleeGunLowerTime", false, Situation::kFirstPersonMelee, 2.0f, 2.0f},
+    {"fThirdPersonMeleeGunLowerTime", false, Situation::kThirdPersonMelee, 3.0f, 0.0f},
 };
 inline constexpr std::size_t kKeyCount = std::size(kKeys);
 

@@ -172,23 +172,19 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
                        " plugin reads nothing from " + Lines(others) + " of the file, above.";
         }
     }
-    if (!report.problems.empty()) {
-        // What matters most comes last, where a player looks first.
-        std::fputs(("\n" + verdict + "\n").c_str(), out);
-        for (const std::string& problem : report.problems) {
-            std::fputs("\n", out);
-            std::fputs(Hanging("", problem, 0, width).c_str(), out);
-        }
-        if (!report.noEffect.empty()) {
-            std::fputs("\n", out);
-            std::fputs(Hanging("", report.noEffect, 0, width).c_str(), out);
-        }
-    } else if (report.noEffect.empty()) {
+    if (report.problems.empty() && report.noEffect.empty()) {
         std::fputs(("\n" + verdict + " Changes take effect at the next save load.\n").c_str(), out);
-    } else {
-        // What matters most comes last, where a player looks first.
-        std::fputs(("\n" + verdict + "\n").c_str(), out);
-        std::fputs(Hanging("", report.noEffect, 0, width).c_str(), out);
+        return;
+    }
+    // What matters most comes last, where a player looks first.
+    std::fputs(("\n" + verdict + "\n").c_str(), out);
+    for (const std::string& problem : report.problems) {
+        std::fputs(("\n" + Hanging("", problem, 0, width)).c_str(), out);
+    }
+    if (!report.noEffect.empty()) {
+        std::fputs(((report.problems.empty() ? "" : "\n") + Hanging("", report.noEffect, 0, width))
+                       .c_str(),
+                   out);
     }
 }
 

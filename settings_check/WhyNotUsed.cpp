@@ -203,8 +203,8 @@ std::string Gives(const Key& key, std::string_view value) {
     if (result.ec != std::errc()) {
         return "";
     }
-    if (key.situation == Situation::kFirstPersonMelee && !key.isSwitch && number < 2.0f) {
-        return SecondsText(2.0f) + ", its minimum";
+    if (number < key.minimum) {
+        return SecondsText(key.minimum) + ", its minimum";
     }
     return SecondsText(number);
 }
