@@ -260,16 +260,13 @@ char32_t Cp1252Character(unsigned char byte) {
 
 std::size_t WindowsPathLength(std::string_view absoluteUtf8) {
 #if defined(_WIN32)
-    std::size_t length = 0;
+    constexpr std::size_t kDrive = 0;
 #else
-    std::size_t length = 2;  // Z:
+    constexpr std::size_t kDrive = 2;  // Z:
 #endif
     // Counted, not converted: the stand-in's reader asks at every read, and allocates nothing for
     // it.
-    for (std::size_t at = 0; at < absoluteUtf8.size();) {
-        length += text::DecodeUtf8At(absoluteUtf8, &at) < 0x10000 ? 1 : 2;
-    }
-    return length;
+    return kDrive + text::Utf16Length(absoluteUtf8);
 }
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "platform/ControlState.h"
 #include "platform/FileText.h"
 #include "platform/IniReader.h"
+#include "text/Utf16.h"
 
 namespace {
 
@@ -38,17 +38,16 @@ bool ReaderReaches(const std::string& native) {
     if (native.find('/') == std::string::npos) {
         return false;  // the stand-in has no Windows folder
     }
-    // WindowsPathLength counts the drive Z: before what it is given: the pieces count without it.
-    const std::size_t drive = WindowsPathLength({});
+    // The drive as WindowsPathLength counts it, then each piece's own length.
     std::string_view rest = native;
-    std::size_t length = drive;
+    std::size_t length = WindowsPathLength({});
     char folder[4096];
     if (!rest.starts_with('/')) {
         if (getcwd(folder, sizeof folder) == nullptr) {
             return false;  // a current folder too long for any reader, or gone
         }
         const std::string_view current = folder;
-        length += WindowsPathLength(current) - drive + (current.ends_with('/') ? 0 : 1);
+        length += text::Utf16Length(current) + (current.ends_with('/') ? 0 : 1);
         while (rest.starts_with("./")) {
             rest.remove_prefix(2);
         }
@@ -64,7 +63,7 @@ bool ReaderReaches(const std::string& native) {
             (std::filesystem::current_path(error) / native).lexically_normal();
         return !error && WindowsPathLength(full.string()) <= platform::kLongestProfilePath;
     }
-    return length + WindowsPathLength(rest) - drive <= platform::kLongestProfilePath;
+    return length + text::Utf16Length(rest) <= platform::kLongestProfilePath;
 }
 
 }  // namespace

@@ -31,6 +31,15 @@ inline bool IsPairAt(std::u16string_view text, std::size_t i) {
            text[i + 1] < 0xE000;
 }
 
+// How many UTF-16 units utf8 takes, counted without converting it.
+inline std::size_t Utf16Length(std::string_view utf8) {
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        length += DecodeUtf8At(utf8, &at) < 0x10000 ? 1 : 2;
+    }
+    return length;
+}
+
 // UTF-16 to UTF-8; a surrogate without its pair becomes U+FFFD.
 inline std::string Utf16ToUtf8(std::u16string_view text) {
     std::string utf8;
