@@ -362,10 +362,12 @@ TEST(ScratchFolder, ModesDoNotDependOnTheUmask) {
         test::WriteFile(scenario,
                         "ini\n| [Settings]\n| bLogging = 1\nload\npost-load\n"
                         "data-loaded\nload-save\n");
-        setenv("TMPDIR", below.Path().c_str(), 1);
-        const test::ToolRun session =
-            test::RunTool({"--keep", "--json", scenario.string()}, below.Path() / "output");
-        unsetenv("TMPDIR");
+        test::ToolRun session;
+        {
+            const test::ScopedTemporaryFolder temporary(below.Path());
+            session =
+                test::RunTool({"--keep", "--json", scenario.string()}, below.Path() / "output");
+        }
         EXPECT_EQ(session.status, 0) << session.out << session.err;
         const std::vector<test::JsonObject> lines = test::JsonLines(session.out);
         ASSERT_FALSE(lines.empty()) << session.out;

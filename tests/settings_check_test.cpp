@@ -1163,32 +1163,6 @@ TEST(SettingsCheckFile, AFileWhosePathIsTooLongForTheReaderIsNamed) {
     }
 }
 
-// A value of an environment variable for as long as it lives.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* const old = std::getenv(name)) {
-            old_ = old;
-            had_ = true;
-        }
-        Set(value.c_str());
-    }
-    ~ScopedVariable() { Set(had_ ? old_.c_str() : nullptr); }
-
-  private:
-    void Set(const char* value) {
-#if defined(_WIN32)
-        SetEnvironmentVariableA(name_, value);
-        _putenv_s(name_, value == nullptr ? "" : value);
-#else
-        value == nullptr ? unsetenv(name_) : setenv(name_, value, 1);
-#endif
-    }
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 // The check puts its copy where the reader can read it, or says why it cannot.
 TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
     test::Session session;
@@ -1201,14 +1175,9 @@ TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
         GameFolderOfLength(test::fs::absolute(session.Documents() / "temp"), 178 + 30);
     ASSERT_EQ(WindowsLength(deep), 178u);
     test::fs::create_directories(Long(deep));
-#if defined(_WIN32)
-    const char* const variable = "TMP";
-#else
-    const char* const variable = "TMPDIR";
-#endif
     test::ToolRun run;
     {
-        const ScopedVariable temp(variable, deep.string());
+        const test::ScopedTemporaryFolder temp(deep);
         run = test::RunTool({"check", file.string()}, session.Documents());
     }
     EXPECT_EQ(run.status, 2) << run.out << run.err;

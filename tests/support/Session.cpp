@@ -1,6 +1,7 @@
 #include "tests/support/Session.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -62,6 +63,62 @@ std::string PaddedWithComments(std::string text, std::size_t size, char mark) {
         text += comment;
     }
     return text + mark + " " + std::string(size - text.size() - 3, '-') + "\n";
+}
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const wchar_t* kTemporaryVariable = L"TMP";
+#else
+constexpr const char* kTemporaryVariable = "TMPDIR";
+#endif
+
+std::optional<fs::path::string_type> TemporaryVariable() {
+#if defined(_WIN32)
+    SetLastError(ERROR_SUCCESS);
+    const DWORD size = GetEnvironmentVariableW(kTemporaryVariable, nullptr, 0);
+    if (size == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+            return std::nullopt;
+        }
+        return std::wstring();
+    }
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(kTemporaryVariable, value.data(), size));
+    return value;
+#else
+    const char* const value = std::getenv(kTemporaryVariable);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return value;
+#endif
+}
+
+void SetTemporaryVariable(const std::optional<fs::path::string_type>& value) {
+#if defined(_WIN32)
+    // The C library's copy first, which getenv reads and which drops a variable set empty; then
+    // Windows' own, which GetTempPath reads and which keeps one set empty, as it passes it over.
+    _wputenv_s(kTemporaryVariable, value ? value->c_str() : L"");
+    SetEnvironmentVariableW(kTemporaryVariable, value ? value->c_str() : nullptr);
+#else
+    if (value) {
+        setenv(kTemporaryVariable, value->c_str(), 1);
+    } else {
+        unsetenv(kTemporaryVariable);
+    }
+#endif
+}
+
+}  // namespace
+
+ScopedTemporaryFolder::ScopedTemporaryFolder(const std::optional<fs::path>& folder)
+    : previous_(TemporaryVariable()) {
+    SetTemporaryVariable(folder ? std::optional(folder->native()) : std::nullopt);
+}
+
+ScopedTemporaryFolder::~ScopedTemporaryFolder() {
+    SetTemporaryVariable(previous_);
 }
 
 void WriteFile(const fs::path& path, const std::string& contents) {

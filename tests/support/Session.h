@@ -54,6 +54,19 @@ inline std::size_t WindowsLength(const fs::path& full) {
     return 2 + full.u16string().size();
 #endif
 }
+// The folder for temporary files, as the environment names it, for as long as this lives: TMP on
+// Windows (GetTempPath's first choice), TMPDIR elsewhere; no folder unsets the variable. Its
+// previous value, or its absence, comes back at the end.
+class ScopedTemporaryFolder {
+  public:
+    explicit ScopedTemporaryFolder(const std::optional<fs::path>& folder);
+    ~ScopedTemporaryFolder();
+    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+  private:
+    std::optional<fs::path::string_type> previous_;
+};
 // text, then comment lines, each begun with mark, up to size bytes in all: a file of exactly that
 // size. size is at least 3 bytes more than text.
 std::string PaddedWithComments(std::string text, std::size_t size, char mark);
