@@ -1,5 +1,7 @@
 #include "tests/support/Session.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +57,23 @@ std::string Utf16(std::u16string_view text, bool bigEndian, bool mark) {
         bytes += bigEndian ? std::string{high, low} : std::string{low, high};
     }
     return bytes;
+}
+
+fs::path FolderOfLength(const fs::path& parent, const fs::path& tail, std::size_t length) {
+    const std::size_t shortest = WindowsLength(parent / tail);
+    if (length < shortest + 2) {
+        ADD_FAILURE() << parent / tail << " is already " << shortest << " characters long, no room "
+                      << "for a folder that makes it " << length;
+        return parent;
+    }
+    // Each folder adds its name and a separator.
+    fs::path folder = parent;
+    for (std::size_t rest = length - shortest; rest > 0;) {
+        const std::size_t name = rest > 101 ? (rest == 102 ? 99 : 100) : rest - 1;
+        folder /= std::string(name, 'd');
+        rest -= name + 1;
+    }
+    return folder;
 }
 
 std::string PaddedWithComments(std::string text, std::size_t size, char mark) {

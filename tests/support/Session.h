@@ -54,6 +54,18 @@ inline std::size_t WindowsLength(const fs::path& full) {
     return 2 + full.u16string().size();
 #endif
 }
+// A folder below parent for which folder / tail has a full path of length characters, as
+// WindowsLength counts them; made of names of at most 100 characters, as every file system takes
+// them. length is at least 2 more than the length of parent / tail.
+fs::path FolderOfLength(const fs::path& parent, const fs::path& tail, std::size_t length);
+// The path in the only form Windows' own calls take one over MAX_PATH in; on Linux the path.
+inline fs::path LongForm(const fs::path& path) {
+#if defined(_WIN32)
+    return fs::path(L"\\\\?\\" + path.wstring());
+#else
+    return path;
+#endif
+}
 // The folder for temporary files, as the environment names it, for as long as this lives: TMP on
 // Windows (GetTempPath's first choice), TMPDIR elsewhere; no folder unsets the variable. Its
 // previous value, or its absence, comes back at the end.
