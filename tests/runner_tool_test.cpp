@@ -271,18 +271,9 @@ TEST(RunnerTool, ScenarioErrorsNameTheFileTheLineAndWhatWasExpected) {
 
 // A copy of the plugin whose version record lists another game runtime.
 std::string PluginForAnotherRuntime(const test::fs::path& folder) {
-    std::string bytes = test::ReadFile(sim::files::Utf8Path(sim::PluginBesideProgram()));
-    // The record begins with format 1 and version 2.5.0.0, then the display name.
-    const std::string head = std::string("\x01\0\0\0\0\0\x05\x02", 8) + "Holvane - SFSE Plugin";
-    const std::size_t record = bytes.find(head);
-    EXPECT_NE(record, std::string::npos) << "version record not found";
-    const std::uint32_t runtime = sfse::PackVersion(1, 14, 75, 0);
-    std::memcpy(&bytes[record + offsetof(sfse::PluginVersionData, compatibleRuntimes)], &runtime,
-                sizeof runtime);
-    const test::fs::path copy =
-        folder / sim::files::Utf8Path(sim::PluginBesideProgram()).filename();
-    test::WriteFile(copy, bytes);
-    return copy.string();
+    return test::PatchedPlugin(folder, [](sfse::PluginVersionData& record) {
+        record.compatibleRuntimes[0] = test::kOtherRuntime;
+    });
 }
 
 struct BadCommand {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 #include "platform/FileText.h"
+#include "sim/files/Utf8Path.h"
 #include "text/Lines.h"
 
 #if defined(_WIN32)
@@ -74,6 +77,31 @@ fs::path FolderOfLength(const fs::path& parent, const fs::path& tail, std::size_
         rest -= name + 1;
     }
     return folder;
+}
+
+std::string PatchedPlugin(const fs::path& folder, void (*change)(sfse::PluginVersionData&)) {
+    const std::string plugin = sim::PluginBesideProgram();
+    const sim::VersionRecordRead read = sim::ReadVersionRecord(plugin);
+    if (!read.record) {
+        ADD_FAILURE() << "no version record in " << plugin << ": " << read.error;
+        return {};
+    }
+    const std::string original = ReadFile(sim::files::Utf8Path(plugin));
+    const auto* const bytes = reinterpret_cast<const char*>(&*read.record);
+    const auto at =
+        std::search(original.begin(), original.end(), bytes, bytes + sizeof *read.record);
+    if (at == original.end()) {
+        ADD_FAILURE() << "record not found in the file";
+        return {};
+    }
+    std::string patched = original;
+    const auto position = static_cast<std::size_t>(at - original.begin());
+    sfse::PluginVersionData record = *read.record;
+    change(record);
+    std::memcpy(&patched[position], &record, sizeof record);
+    const fs::path copy = folder / sim::files::Utf8Path(plugin).filename();
+    WriteFile(copy, patched);
+    return copy.string();
 }
 
 std::string PaddedWithComments(std::string text, std::size_t size, char mark) {

@@ -79,6 +79,12 @@ class ScopedTemporaryFolder {
   private:
     std::optional<fs::path::string_type> previous_;
 };
+// A copy of the plugin beside the program, in folder, whose version record (the one the script
+// extender reads) change has changed; its path. A fault fails the test and gives an empty path.
+std::string PatchedPlugin(const fs::path& folder, void (*change)(sfse::PluginVersionData&));
+// A game runtime the plugin is not built for: the build after the running one's, never listed.
+inline constexpr std::uint32_t kOtherRuntime = sim::kGameRuntime + (1u << 4);
+static_assert(kOtherRuntime != sim::kGameRuntime);
 // text, then comment lines, each begun with mark, up to size bytes in all: a file of exactly that
 // size. size is at least 3 bytes more than text.
 std::string PaddedWithComments(std::string text, std::size_t size, char mark);
