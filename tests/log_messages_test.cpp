@@ -32,6 +32,22 @@ namespace fs = std::filesystem;
 
 // ---- The plugin's sources, read -------------------------------------------------------------
 
+// The end of the string or character literal that starts at i.
+std::size_t SkipLiteral(const std::string& code, std::size_t i) {
+    const char quote = code[i];
+    for (++i; i < code.size() && code[i] != quote; ++i) {
+        if (code[i] == '\\') {
+            ++i;
+        }
+    }
+    return i + 1;
+}
+
+// Whether a character literal starts at i; after a digit the quote is a digit separator (10'000).
+bool StartsCharLiteral(const std::string& code, std::size_t i) {
+    return code[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])));
+}
+
 // The text of a source with its comments and preprocessor directives blanked, line ends kept, so
 // that offsets still give lines and nothing in a comment or a macro definition counts as code.
 std::string CodeOf(const std::string& text) {
@@ -72,22 +88,8 @@ std::string CodeOf(const std::string& text) {
                     code[i] = ' ';
                 }
             }
-        } else if (c == '"') {
-            for (++i; i < code.size() && code[i] != '"'; ++i) {
-                if (code[i] == '\\') {
-                    ++i;
-                }
-            }
-            ++i;
-        } else if (c == '\'' &&
-                   !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])))) {
-            // A character literal; after a digit the quote is a digit separator (10'000).
-            for (++i; i < code.size() && code[i] != '\''; ++i) {
-                if (code[i] == '\\') {
-                    ++i;
-                }
-            }
-            ++i;
+        } else if (c == '"' || StartsCharLiteral(code, i)) {
+            i = SkipLiteral(code, i);
         } else {
             ++i;
         }
@@ -128,21 +130,6 @@ std::string Trim(std::string text) {
     }
     const std::size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
-}
-
-// The end of the string or character literal that starts at i.
-std::size_t SkipLiteral(const std::string& code, std::size_t i) {
-    const char quote = code[i];
-    for (++i; i < code.size() && code[i] != quote; ++i) {
-        if (code[i] == '\\') {
-            ++i;
-        }
-    }
-    return i + 1;
-}
-
-bool StartsCharLiteral(const std::string& code, std::size_t i) {
-    return code[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])));
 }
 
 // The arguments between the parenthesis at open and its match, split at top-level commas; the
