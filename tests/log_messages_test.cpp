@@ -311,6 +311,7 @@ struct Message {
     std::string function;  // the function whose name the line carries
     unsigned line = 0;
     std::vector<std::optional<std::string>> pieces;  // nullopt: a value
+    std::regex pattern;  // the pieces as PatternOf makes them, once they are final
 
     bool HasText() const {
         return std::any_of(pieces.begin(), pieces.end(),
@@ -323,6 +324,30 @@ struct Message {
                                                : "a message box";
     }
 };
+
+std::string RegexEscape(const std::string& text) {
+    static const std::string special = R"(\^$.|?*+()[]{})";
+    std::string escaped;
+    for (const char c : text) {
+        if (special.find(c) != std::string::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The message as a pattern for a text that shows it: each value some text; blanks at either end
+// do not count, as they cannot be seen.
+std::regex PatternOf(const Message& message) {
+    std::string pattern;
+    for (const auto& piece : message.pieces) {
+        pattern += piece ? RegexEscape(*piece) : std::string("(.+)");
+    }
+    const std::size_t first = pattern.find_first_not_of(" \n");
+    const std::size_t last = pattern.find_last_not_of(" \n");
+    return std::regex(first == std::string::npos ? "" : pattern.substr(first, last - first + 1));
+}
 
 // The text of an argument made of string literals only ("a" "b"); nullopt for anything else.
 std::optional<std::string> LiteralText(const std::string& argument) {
@@ -567,6 +592,7 @@ Reading ReadMessages(const fs::path& root) {
                 message.pieces.push_back(std::nullopt);
             }
         }
+        message.pattern = PatternOf(message);
         if (message.kind == Kind::kLog && message.function.empty()) {
             reading.problems.push_back(message.Where() +
                                        ": a Log call whose function this test cannot tell");
@@ -576,32 +602,8 @@ Reading ReadMessages(const fs::path& root) {
     return reading;
 }
 
-std::string RegexEscape(const std::string& text) {
-    static const std::string special = R"(\^$.|?*+()[]{})";
-    std::string escaped;
-    for (const char c : text) {
-        if (special.find(c) != std::string::npos) {
-            escaped += '\\';
-        }
-        escaped += c;
-    }
-    return escaped;
-}
-
-// The message as a pattern for a text that shows it: each value some text; blanks at either end
-// do not count, as they cannot be seen.
-std::regex PatternOf(const Message& message) {
-    std::string pattern;
-    for (const auto& piece : message.pieces) {
-        pattern += piece ? RegexEscape(*piece) : std::string("(.+)");
-    }
-    const std::size_t first = pattern.find_first_not_of(" \n");
-    const std::size_t last = pattern.find_last_not_of(" \n");
-    return std::regex(first == std::string::npos ? "" : pattern.substr(first, last - first + 1));
-}
-
 bool Shows(const Message& message, const std::string& text) {
-    return std::regex_match(Trim(text), PatternOf(message));
+    return std::regex_match(Trim(text), message.pattern);
 }
 
 std::string TextOf(const Message& message) {
@@ -817,6 +819,7 @@ std::vector<Message> MessagesWithText(const Reading& reading) {
                 if (loaded && written && written->function == message.function &&
                     written->file == fs::path(message.file).stem().string()) {
                     message.pieces = {written->message};
+                    message.pattern = PatternOf(message);
                     break;
                 }
             }
