@@ -11,7 +11,6 @@
 
 #include "platform/FileText.h"
 #include "sim/files/Utf8Path.h"
-#include "text/Lines.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -22,10 +21,6 @@ namespace test {
 
 std::string MessageOf(const std::string& line) {
     return sim::stage::Condensed(line);
-}
-
-Lines SplitLines(const std::string& text) {
-    return text::SplitLines(text);
 }
 
 Lines Concat(std::initializer_list<Lines> parts) {

@@ -17,6 +17,7 @@
 #include "sim/sfse/ScriptExtender.h"
 #include "sim/stage/PluginLog.h"
 #include "sim/stage/Stage.h"
+#include "text/Lines.h"
 
 namespace test {
 
@@ -139,7 +140,7 @@ inline constexpr const char* kIni =
     "fThirdPersonMeleeGunLowerTime = 4.0\n";
 
 // The lines of a text, line ends (LF or CRLF) removed.
-Lines SplitLines(const std::string& text);
+using text::SplitLines;
 // The parts, one after the other.
 Lines Concat(std::initializer_list<Lines> parts);
 // The six lines of the settings report, as "level Function: message".
