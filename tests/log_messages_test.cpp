@@ -621,6 +621,7 @@ const Reading& PluginMessages() {
 
 // ---- The README's list --------------------------------------------------------------------
 
+constexpr const char* kReadme = HOLVANE_SOURCE_DIR "/README.md";
 constexpr const char* kSection = "### Every message of the log";
 
 struct Shown {
@@ -631,7 +632,7 @@ struct Shown {
 // Every message the README's list shows: the bold code spans (**`...`**) of its section.
 std::vector<Shown> ReadmeMessages() {
     std::vector<Shown> shown;
-    const test::Lines lines = test::SplitLines(test::ReadFile(HOLVANE_README));
+    const test::Lines lines = test::SplitLines(test::ReadFile(kReadme));
     bool inSection = false;
     static const std::regex span(R"(\*\*`([^`]+)`\*\*)");
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -898,7 +899,7 @@ TEST(LogMessages, TheSourcesAreReadWhole) {
 TEST(LogMessages, EveryMessageThePluginCanWriteIsExplainedInTheReadme) {
     const std::vector<Message> messages = MessagesWithText(PluginMessages());
     const std::vector<Shown> shown = ReadmeMessages();
-    ASSERT_FALSE(shown.empty()) << "no \"" << kSection << "\" with messages in " << HOLVANE_README;
+    ASSERT_FALSE(shown.empty()) << "no \"" << kSection << "\" with messages in " << kReadme;
     for (const Message& message : messages) {
         if (!message.HasText()) {
             ADD_FAILURE() << message.Where() << ": the sources hold no text of this message, and "

@@ -15,15 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kReadme = HOLVANE_SOURCE_DIR "/README.md";
+
 TEST(Readme, ExampleLogLineIsTheBannerAsThePluginWritesIt) {
     std::string example;
-    for (const std::string& line : test::SplitLines(test::ReadFile(HOLVANE_README))) {
+    for (const std::string& line : test::SplitLines(test::ReadFile(kReadme))) {
         if (line.starts_with("[") && line.find("] [SFSEPlugin_Load] ") != std::string::npos) {
             example = line;
         }
     }
     const auto shown = test::ParseLogLine(example);
-    ASSERT_TRUE(shown) << "no example log line of SFSEPlugin_Load in " << HOLVANE_README;
+    ASSERT_TRUE(shown) << "no example log line of SFSEPlugin_Load in " << kReadme;
 
     test::Session session;
     ASSERT_TRUE(session.Load());
