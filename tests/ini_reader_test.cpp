@@ -393,22 +393,10 @@ TEST(IniReaderPath, AFullPathOverTwoHundredFiftyNineCharactersGivesTheDefault) {
         const std::size_t shortest = WindowsLength(folder.path / "x.ini");
         ASSERT_LT(shortest + 10, length)
             << "the folder for temporary files is too deep for the test";
-        // Folders of at most 100 characters, as every file system takes them: each adds its name
-        // and a separator.
-        test::fs::path file = folder.path;
-        for (std::size_t rest = length - shortest; rest > 0;) {
-            const std::size_t name = rest > 101 ? (rest == 102 ? 99 : 100) : rest - 1;
-            file /= std::string(name, 'd');
-            rest -= name + 1;
-        }
-        file /= "x.ini";
+        const test::fs::path file = test::FolderOfLength(folder.path, "x.ini", length) / "x.ini";
         ASSERT_EQ(WindowsLength(file), length);
-#if defined(_WIN32)
         // Windows' own calls would refuse to make such a path without this form of it.
-        const test::fs::path made(L"\\\\?\\" + file.wstring());
-#else
-        const test::fs::path made = file;
-#endif
+        const test::fs::path made = test::LongForm(file);
         test::fs::create_directories(made.parent_path());
         test::WriteFile(made, "[a]\r\nk=1\r\n");
         const std::string expected = length <= 259 ? "1" : "none";

@@ -32,6 +32,22 @@ namespace fs = std::filesystem;
 
 // ---- The plugin's sources, read -------------------------------------------------------------
 
+// The end of the string or character literal that starts at i.
+std::size_t SkipLiteral(const std::string& code, std::size_t i) {
+    const char quote = code[i];
+    for (++i; i < code.size() && code[i] != quote; ++i) {
+        if (code[i] == '\\') {
+            ++i;
+        }
+    }
+    return i + 1;
+}
+
+// Whether a character literal starts at i; after a digit the quote is a digit separator (10'000).
+bool StartsCharLiteral(const std::string& code, std::size_t i) {
+    return code[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])));
+}
+
 // The text of a source with its comments and preprocessor directives blanked, line ends kept, so
 // that offsets still give lines and nothing in a comment or a macro definition counts as code.
 std::string CodeOf(const std::string& text) {
@@ -72,22 +88,8 @@ std::string CodeOf(const std::string& text) {
                     code[i] = ' ';
                 }
             }
-        } else if (c == '"') {
-            for (++i; i < code.size() && code[i] != '"'; ++i) {
-                if (code[i] == '\\') {
-                    ++i;
-                }
-            }
-            ++i;
-        } else if (c == '\'' &&
-                   !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])))) {
-            // A character literal; after a digit the quote is a digit separator (10'000).
-            for (++i; i < code.size() && code[i] != '\''; ++i) {
-                if (code[i] == '\\') {
-                    ++i;
-                }
-            }
-            ++i;
+        } else if (c == '"' || StartsCharLiteral(code, i)) {
+            i = SkipLiteral(code, i);
         } else {
             ++i;
         }
@@ -128,21 +130,6 @@ std::string Trim(std::string text) {
     }
     const std::size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
-}
-
-// The end of the string or character literal that starts at i.
-std::size_t SkipLiteral(const std::string& code, std::size_t i) {
-    const char quote = code[i];
-    for (++i; i < code.size() && code[i] != quote; ++i) {
-        if (code[i] == '\\') {
-            ++i;
-        }
-    }
-    return i + 1;
-}
-
-bool StartsCharLiteral(const std::string& code, std::size_t i) {
-    return code[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])));
 }
 
 // The arguments between the parenthesis at open and its match, split at top-level commas; the
@@ -324,6 +311,7 @@ struct Message {
     std::string function;  // the function whose name the line carries
     unsigned line = 0;
     std::vector<std::optional<std::string>> pieces;  // nullopt: a value
+    std::regex pattern;  // the pieces as PatternOf makes them, once they are final
 
     bool HasText() const {
         return std::any_of(pieces.begin(), pieces.end(),
@@ -336,6 +324,30 @@ struct Message {
                                                : "a message box";
     }
 };
+
+std::string RegexEscape(const std::string& text) {
+    static const std::string special = R"(\^$.|?*+()[]{})";
+    std::string escaped;
+    for (const char c : text) {
+        if (special.find(c) != std::string::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The message as a pattern for a text that shows it: each value some text; blanks at either end
+// do not count, as they cannot be seen.
+std::regex PatternOf(const Message& message) {
+    std::string pattern;
+    for (const auto& piece : message.pieces) {
+        pattern += piece ? RegexEscape(*piece) : std::string("(.+)");
+    }
+    const std::size_t first = pattern.find_first_not_of(" \n");
+    const std::size_t last = pattern.find_last_not_of(" \n");
+    return std::regex(first == std::string::npos ? "" : pattern.substr(first, last - first + 1));
+}
 
 // The text of an argument made of string literals only ("a" "b"); nullopt for anything else.
 std::optional<std::string> LiteralText(const std::string& argument) {
@@ -580,6 +592,7 @@ Reading ReadMessages(const fs::path& root) {
                 message.pieces.push_back(std::nullopt);
             }
         }
+        message.pattern = PatternOf(message);
         if (message.kind == Kind::kLog && message.function.empty()) {
             reading.problems.push_back(message.Where() +
                                        ": a Log call whose function this test cannot tell");
@@ -589,32 +602,8 @@ Reading ReadMessages(const fs::path& root) {
     return reading;
 }
 
-std::string RegexEscape(const std::string& text) {
-    static const std::string special = R"(\^$.|?*+()[]{})";
-    std::string escaped;
-    for (const char c : text) {
-        if (special.find(c) != std::string::npos) {
-            escaped += '\\';
-        }
-        escaped += c;
-    }
-    return escaped;
-}
-
-// The message as a pattern for a text that shows it: each value some text; blanks at either end
-// do not count, as they cannot be seen.
-std::regex PatternOf(const Message& message) {
-    std::string pattern;
-    for (const auto& piece : message.pieces) {
-        pattern += piece ? RegexEscape(*piece) : std::string("(.+)");
-    }
-    const std::size_t first = pattern.find_first_not_of(" \n");
-    const std::size_t last = pattern.find_last_not_of(" \n");
-    return std::regex(first == std::string::npos ? "" : pattern.substr(first, last - first + 1));
-}
-
 bool Shows(const Message& message, const std::string& text) {
-    return std::regex_match(Trim(text), PatternOf(message));
+    return std::regex_match(Trim(text), message.pattern);
 }
 
 std::string TextOf(const Message& message) {
@@ -632,6 +621,7 @@ const Reading& PluginMessages() {
 
 // ---- The README's list --------------------------------------------------------------------
 
+constexpr const char* kReadme = HOLVANE_SOURCE_DIR "/README.md";
 constexpr const char* kSection = "### Every message of the log";
 
 struct Shown {
@@ -642,7 +632,7 @@ struct Shown {
 // Every message the README's list shows: the bold code spans (**`...`**) of its section.
 std::vector<Shown> ReadmeMessages() {
     std::vector<Shown> shown;
-    const test::Lines lines = test::SplitLines(test::ReadFile(HOLVANE_README));
+    const test::Lines lines = test::SplitLines(test::ReadFile(kReadme));
     bool inSection = false;
     static const std::regex span(R"(\*\*`([^`]+)`\*\*)");
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -830,6 +820,7 @@ std::vector<Message> MessagesWithText(const Reading& reading) {
                 if (loaded && written && written->function == message.function &&
                     written->file == fs::path(message.file).stem().string()) {
                     message.pieces = {written->message};
+                    message.pattern = PatternOf(message);
                     break;
                 }
             }
@@ -908,7 +899,7 @@ TEST(LogMessages, TheSourcesAreReadWhole) {
 TEST(LogMessages, EveryMessageThePluginCanWriteIsExplainedInTheReadme) {
     const std::vector<Message> messages = MessagesWithText(PluginMessages());
     const std::vector<Shown> shown = ReadmeMessages();
-    ASSERT_FALSE(shown.empty()) << "no \"" << kSection << "\" with messages in " << HOLVANE_README;
+    ASSERT_FALSE(shown.empty()) << "no \"" << kSection << "\" with messages in " << kReadme;
     for (const Message& message : messages) {
         if (!message.HasText()) {
             ADD_FAILURE() << message.Where() << ": the sources hold no text of this message, and "

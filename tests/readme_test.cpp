@@ -15,15 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kReadme = HOLVANE_SOURCE_DIR "/README.md";
+
 TEST(Readme, ExampleLogLineIsTheBannerAsThePluginWritesIt) {
     std::string example;
-    for (const std::string& line : test::SplitLines(test::ReadFile(HOLVANE_README))) {
+    for (const std::string& line : test::SplitLines(test::ReadFile(kReadme))) {
         if (line.starts_with("[") && line.find("] [SFSEPlugin_Load] ") != std::string::npos) {
             example = line;
         }
     }
     const auto shown = test::ParseLogLine(example);
-    ASSERT_TRUE(shown) << "no example log line of SFSEPlugin_Load in " << HOLVANE_README;
+    ASSERT_TRUE(shown) << "no example log line of SFSEPlugin_Load in " << kReadme;
 
     test::Session session;
     ASSERT_TRUE(session.Load());
@@ -108,10 +110,15 @@ std::vector<std::string> VersionsIn(const std::string& line) {
     return versions;
 }
 
-// The project's text files: everything below the source folder but the build and release
-// folders, hidden folders and files that are no text.
-std::vector<fs::path> TextFiles(const fs::path& root) {
-    std::vector<fs::path> files;
+struct TextFile {
+    fs::path path;
+    std::string text;
+};
+
+// The project's text files, each read once: everything below the source folder but the build and
+// release folders, hidden folders and files that are no text.
+std::vector<TextFile> TextFiles(const fs::path& root) {
+    std::vector<TextFile> files;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
         const std::string name = it->path().filename().string();
@@ -124,13 +131,21 @@ std::vector<fs::path> TextFiles(const fs::path& root) {
         if (!it->is_regular_file() || it->file_size() > (1 << 20)) {
             continue;
         }
-        const std::string text = test::ReadFile(it->path());
+        std::string text = test::ReadFile(it->path());
         if (text.find('\0') == std::string::npos) {
-            files.push_back(it->path());
+            files.push_back({it->path(), std::move(text)});
         }
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(),
+              [](const TextFile& a, const TextFile& b) { return a.path < b.path; });
     return files;
+}
+
+// The text of path: the copy in files, or, for a file that is not one of them, read.
+std::string TextOf(const std::vector<TextFile>& files, const fs::path& path) {
+    const auto found = std::find_if(files.begin(), files.end(),
+                                    [&](const TextFile& file) { return file.path == path; });
+    return found != files.end() ? found->text : test::ReadFile(path);
 }
 
 // Every place that names a game runtime or a script extender version of the release table names
@@ -138,7 +153,8 @@ std::vector<fs::path> TextFiles(const fs::path& root) {
 // releases, which are history, name others.
 TEST(Readme, EveryPlaceNamesTheRuntimeAndScriptExtenderOfPluginInfo) {
     const fs::path root = HOLVANE_SOURCE_DIR;
-    const test::Lines readme = test::SplitLines(test::ReadFile(root / "README.md"));
+    const std::vector<TextFile> files = TextFiles(root);
+    const test::Lines readme = test::SplitLines(TextOf(files, root / "README.md"));
     const std::vector<Release> releases = ReleaseTable(readme);
     ASSERT_FALSE(releases.empty()) << "README.md has no release table "
                                    << "(| Holvane | game runtime | SFSE |)";
@@ -170,7 +186,7 @@ TEST(Readme, EveryPlaceNamesTheRuntimeAndScriptExtenderOfPluginInfo) {
     }
 
     // The CHANGELOG's section of this release names both.
-    const test::Lines changelog = test::SplitLines(test::ReadFile(root / "CHANGELOG.md"));
+    const test::Lines changelog = test::SplitLines(TextOf(files, root / "CHANGELOG.md"));
     std::set<unsigned> otherSections;  // CHANGELOG lines of other releases
     enum { kIntroduction, kThisRelease, kOtherRelease } part = kIntroduction;
     bool sectionFound = false;
@@ -194,9 +210,9 @@ TEST(Readme, EveryPlaceNamesTheRuntimeAndScriptExtenderOfPluginInfo) {
                            kRuntime + "\" and \"SFSE " + kExtender + "\"; " + built);
     }
 
-    for (const fs::path& file : TextFiles(root)) {
-        const std::string name = file.lexically_relative(root).generic_string();
-        const test::Lines lines = test::SplitLines(test::ReadFile(file));
+    for (const TextFile& file : files) {
+        const std::string name = file.path.lexically_relative(root).generic_string();
+        const test::Lines lines = test::SplitLines(file.text);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const auto number = static_cast<unsigned>(i + 1);
             if ((name == "README.md" && history.count(number) != 0) ||

@@ -271,18 +271,9 @@ TEST(RunnerTool, ScenarioErrorsNameTheFileTheLineAndWhatWasExpected) {
 
 // A copy of the plugin whose version record lists another game runtime.
 std::string PluginForAnotherRuntime(const test::fs::path& folder) {
-    std::string bytes = test::ReadFile(sim::files::Utf8Path(sim::PluginBesideProgram()));
-    // The record begins with format 1 and version 2.5.0.0, then the display name.
-    const std::string head = std::string("\x01\0\0\0\0\0\x05\x02", 8) + "Holvane - SFSE Plugin";
-    const std::size_t record = bytes.find(head);
-    EXPECT_NE(record, std::string::npos) << "version record not found";
-    const std::uint32_t runtime = sfse::PackVersion(1, 14, 75, 0);
-    std::memcpy(&bytes[record + offsetof(sfse::PluginVersionData, compatibleRuntimes)], &runtime,
-                sizeof runtime);
-    const test::fs::path copy =
-        folder / sim::files::Utf8Path(sim::PluginBesideProgram()).filename();
-    test::WriteFile(copy, bytes);
-    return copy.string();
+    return test::PatchedPlugin(folder, [](sfse::PluginVersionData& record) {
+        record.compatibleRuntimes[0] = test::kOtherRuntime;
+    });
 }
 
 struct BadCommand {
@@ -566,22 +557,13 @@ TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
                                    "none: at a save load the plugin uses its defaults"));
 }
 
-// The folder for temporary files, as the run's environment names it (empty: set, but empty).
-void SetTemporaryFolder(const test::fs::path& folder) {
-#if defined(_WIN32)
-    SetEnvironmentVariableW(L"TMP", folder.wstring().c_str());
-#else
-    setenv("TMPDIR", folder.c_str(), 1);
-#endif
-}
-
 // Where a run must fall back to when the variable is set but empty: where it goes when the
 // variable is unset, which may be the caller's TMP or TEMP rather than /tmp.
 test::fs::path FolderForAnEmptyVariable() {
 #if defined(_WIN32)
-    SetTemporaryFolder("");  // GetTempPath passes an empty TMP over
+    const test::ScopedTemporaryFolder empty{test::fs::path()};  // GetTempPath passes it over
 #else
-    unsetenv("TMPDIR");
+    const test::ScopedTemporaryFolder unset(std::nullopt);
 #endif
     return test::fs::temp_directory_path();
 }
@@ -615,9 +597,11 @@ TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
     const test::fs::path usual = test::fs::temp_directory_path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        SetTemporaryFolder(c.temporary.empty() ? usual : c.temporary);
-        const test::ToolRun run = test::RunTool(c.args, session.Documents());
-        SetTemporaryFolder(usual);
+        test::ToolRun run;
+        {
+            const test::ScopedTemporaryFolder temporary(c.temporary.empty() ? usual : c.temporary);
+            run = test::RunTool(c.args, session.Documents());
+        }
         EXPECT_EQ(run.status, 2);
         const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
         EXPECT_THAT(json ? run.out : run.err, HasSubstr(c.message));
@@ -652,8 +636,7 @@ class TemporaryFolders : public testing::TestWithParam<TemporaryCase> {};
 // the run leaves for its game folder. An empty variable counts as unset, as for mktemp.
 TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
     const TemporaryCase& c = GetParam();
-    test::Session session;  // the current folder is its game folder
-    const test::fs::path usual = test::fs::temp_directory_path();
+    test::Session session;     // the current folder is its game folder
     test::fs::path temporary;  // as the variable holds it
     test::fs::path below;      // where the scratch folder must be
     switch (c.temporary) {
@@ -672,12 +655,13 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
     const std::string ini = sim::files::Utf8Text(session.Documents() / "Holvane.ini");
     test::WriteFile(ini, test::kIni);
 
-    SetTemporaryFolder(temporary);
-    const test::ToolRun run =
-        test::RunTool(c.check ? std::vector<std::string>{"check", "--json", ini}
-                              : std::vector<std::string>{"--json", "--keep"},
-                      session.Documents());
-    SetTemporaryFolder(usual);
+    test::ToolRun run;
+    {
+        const test::ScopedTemporaryFolder named(temporary);
+        run = test::RunTool(c.check ? std::vector<std::string>{"check", "--json", ini}
+                                    : std::vector<std::string>{"--json", "--keep"},
+                            session.Documents());
+    }
 
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<test::JsonObject> lines = test::JsonLines(run.out);

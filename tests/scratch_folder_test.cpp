@@ -362,17 +362,18 @@ TEST(ScratchFolder, ModesDoNotDependOnTheUmask) {
         test::WriteFile(scenario,
                         "ini\n| [Settings]\n| bLogging = 1\nload\npost-load\n"
                         "data-loaded\nload-save\n");
-        setenv("TMPDIR", below.Path().c_str(), 1);
-        const test::ToolRun session =
-            test::RunTool({"--keep", "--json", scenario.string()}, below.Path() / "output");
-        unsetenv("TMPDIR");
+        test::ToolRun session;
+        {
+            const test::ScopedTemporaryFolder temporary(below.Path());
+            session =
+                test::RunTool({"--keep", "--json", scenario.string()}, below.Path() / "output");
+        }
         EXPECT_EQ(session.status, 0) << session.out << session.err;
-        const std::string start = session.out.substr(0, session.out.find('\n'));
-        const std::string key = "\"scratchFolder\":\"";
-        const std::size_t at = start.find(key);
-        ASSERT_NE(at, std::string::npos) << start;
-        const fs::path kept =
-            start.substr(at + key.size(), start.find('"', at + key.size()) - at - key.size());
+        const std::vector<test::JsonObject> lines = test::JsonLines(session.out);
+        ASSERT_FALSE(lines.empty()) << session.out;
+        const auto scratch = lines.front().find("scratchFolder");
+        ASSERT_NE(scratch, lines.front().end()) << session.out;
+        const fs::path kept = sim::files::Utf8Path(scratch->second.text);
         ExpectPrivate(kept);
         EXPECT_EQ(sim::stage::Stage::RemoveKept(kept), "");
 

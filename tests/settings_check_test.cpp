@@ -74,6 +74,7 @@ void PrintTo(const CheckCase& c, std::ostream* out) {
 
 enum { kLogging, kNonMelee, kFirstPerson, kThirdPerson };
 
+using test::LongForm;
 using test::WindowsLength;
 using test::Z;
 
@@ -1100,24 +1101,8 @@ TEST(SettingsCheckFile, ALineInASecondSectionIsToBeMovedForWhatItSays) {
 
 // A folder below parent whose Data\SFSE\Plugins\Holvane.ini has a full path of length characters.
 test::fs::path GameFolderOfLength(const test::fs::path& parent, std::size_t length) {
-    const std::size_t shortest =
-        WindowsLength(parent / "g" / "Data" / "SFSE" / "Plugins" / "Holvane.ini") - 2;
-    test::fs::path folder = parent;
-    for (std::size_t rest = length - shortest; rest > 0;) {
-        const std::size_t name = rest > 101 ? (rest == 102 ? 99 : 100) : rest - 1;
-        folder /= std::string(name, 'g');
-        rest -= name + 1;
-    }
-    return folder;
-}
-
-// Windows' own calls take a path over MAX_PATH in this form only.
-test::fs::path Long(const test::fs::path& path) {
-#if defined(_WIN32)
-    return test::fs::path(L"\\\\?\\" + path.wstring());
-#else
-    return path;
-#endif
+    return test::FolderOfLength(parent, test::fs::path("Data") / "SFSE" / "Plugins" / "Holvane.ini",
+                                length);
 }
 
 // In a game folder deep enough, the plugin finds its settings but reads nothing from them: the
@@ -1130,8 +1115,8 @@ TEST(SettingsCheckFile, AFileWhosePathIsTooLongForTheReaderIsNamed) {
             test::fs::absolute(session.GameFolder() / std::to_string(length)), length);
         const test::fs::path file = game / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
         ASSERT_EQ(WindowsLength(file), length);
-        test::fs::create_directories(Long(file.parent_path()));
-        test::WriteFile(Long(file), FileOf({"", -1, "", {}}));
+        test::fs::create_directories(LongForm(file.parent_path()));
+        test::WriteFile(LongForm(file), FileOf({"", -1, "", {}}));
 
         const test::ToolRun run =
             test::RunTool({"check", "--json", file.string()}, session.Documents());
@@ -1156,38 +1141,12 @@ TEST(SettingsCheckFile, AFileWhosePathIsTooLongForTheReaderIsNamed) {
         // Elsewhere (Mod Organizer 2 keeps its copy in its own folder) the game reads it by the
         // game folder's path: no word of this one's.
         const test::fs::path elsewhere = game / "Data" / "SFSE" / "Holvane.ini";
-        test::WriteFile(Long(elsewhere), FileOf({"", -1, "", {}}));
+        test::WriteFile(LongForm(elsewhere), FileOf({"", -1, "", {}}));
         const test::ToolRun other =
             test::RunTool({"check", elsewhere.string()}, session.Documents());
         EXPECT_EQ(other.status, 0) << other.out << other.err;
     }
 }
-
-// A value of an environment variable for as long as it lives.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* const old = std::getenv(name)) {
-            old_ = old;
-            had_ = true;
-        }
-        Set(value.c_str());
-    }
-    ~ScopedVariable() { Set(had_ ? old_.c_str() : nullptr); }
-
-  private:
-    void Set(const char* value) {
-#if defined(_WIN32)
-        SetEnvironmentVariableA(name_, value);
-        _putenv_s(name_, value == nullptr ? "" : value);
-#else
-        value == nullptr ? unsetenv(name_) : setenv(name_, value, 1);
-#endif
-    }
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 // The check puts its copy where the reader can read it, or says why it cannot.
 TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
@@ -1200,15 +1159,10 @@ TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
     const test::fs::path deep =
         GameFolderOfLength(test::fs::absolute(session.Documents() / "temp"), 178 + 30);
     ASSERT_EQ(WindowsLength(deep), 178u);
-    test::fs::create_directories(Long(deep));
-#if defined(_WIN32)
-    const char* const variable = "TMP";
-#else
-    const char* const variable = "TMPDIR";
-#endif
+    test::fs::create_directories(LongForm(deep));
     test::ToolRun run;
     {
-        const ScopedVariable temp(variable, deep.string());
+        const test::ScopedTemporaryFolder temp(deep);
         run = test::RunTool({"check", file.string()}, session.Documents());
     }
     EXPECT_EQ(run.status, 2) << run.out << run.err;
@@ -1218,7 +1172,7 @@ TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
                           deep.string() + "\nis 178" +
                           " characters long, and its copy of the settings file there "
                           "would be 260, more than the 259 the plugin's INI reader takes"));
-    EXPECT_TRUE(test::fs::is_empty(Long(deep))) << "its scratch folder is left";
+    EXPECT_TRUE(test::fs::is_empty(LongForm(deep))) << "its scratch folder is left";
 }
 
 // Told to look in a game folder that holds no settings, the check says where Mod Organizer 2

@@ -31,9 +31,13 @@ def skip(why):
     sys.exit(SKIPPED)
 
 
+def setpriv(uid, command):
+    """command, to be run as the user uid, of the group uid alone."""
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", *command]
+
+
 def as_user(uid, command, **kwargs):
-    return subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
-                           *command], **kwargs)
+    return subprocess.run(setpriv(uid, command), **kwargs)
 
 
 # The other user's side: lays out its folder, then swaps shared/<name>/a/d for a link to target
@@ -86,15 +90,29 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     work.chmod(0o755)
-    own_work = None
     if not reachable(work):
         # A folder above the build is closed to other users: play on the machine's own /tmp,
-        # which every user shares.
-        own_work = Path(tempfile.mkdtemp(prefix="holvane-shared-temp-", dir="/tmp"))
-        own_work.chmod(0o755)
-        work = own_work
+        # which every user shares, and leave no WORK behind.
+        work.rmdir()
+        work = Path(tempfile.mkdtemp(prefix="holvane-shared-temp-", dir="/tmp"))
+        work.chmod(0o755)
         if not reachable(work):
+            shutil.rmtree(work, ignore_errors=True)
             skip(f"neither {sys.argv[2]} nor {work} can be entered by other users")
+    try:
+        failures = play(runner, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for failure in failures:
+        print(f"FAIL: {failure}", file=sys.stderr)
+    if failures:
+        sys.exit(1)
+    print(f"{RUNS} runs beside another user's folder: it stays, and so does every file of the "
+          "runner's")
+
+
+def play(runner, work):
+    """The runs in work, and what went wrong in them."""
     # The runner, its plugin and its platform library, where both users can reach them.
     # (Modes set whatever the umask, which may be 077.)
     bin_folder = work / "bin"
@@ -122,8 +140,8 @@ def main():
     theirs = [shared / (prefix + "-" + "ab" * 16) for prefix in ("holvane-run", "holvane-check")]
     stop = work / "stop"
     swappers = [subprocess.Popen(
-        ["setpriv", f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups",
-         sys.executable, "-c", SWAPPER, str(folder), str(own), str(stop), *NAMES],
+        setpriv(OTHER_UID, [sys.executable, "-c", SWAPPER, str(folder), str(own), str(stop),
+                            *NAMES]),
         stdout=subprocess.PIPE, text=True) for folder in theirs]
     failures = []
     try:
@@ -159,15 +177,7 @@ def main():
     left = [p.name for p in shared.iterdir() if p not in theirs]
     if left:
         failures.append(f"scratch folders left in the shared folder: {left}")
-    shutil.rmtree(work, ignore_errors=True)
-    if own_work is not None:
-        shutil.rmtree(own_work, ignore_errors=True)
-    for failure in failures:
-        print(f"FAIL: {failure}", file=sys.stderr)
-    if failures:
-        sys.exit(1)
-    print(f"{RUNS} runs beside another user's folder: it stays, and so does every file of the "
-          "runner's")
+    return failures
 
 
 if __name__ == "__main__":

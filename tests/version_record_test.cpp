@@ -65,32 +65,9 @@ TEST(VersionRecord, LoadedExportMatchesTheFile) {
     EXPECT_EQ(std::memcmp(exported, Expected().data(), 604), 0);
 }
 
-// A copy of the plugin whose record is changed by change.
-std::string PatchedPlugin(const test::fs::path& folder, void (*change)(sfse::PluginVersionData&)) {
-    const std::string original = test::ReadFile(sim::files::Utf8Path(sim::PluginBesideProgram()));
-    const std::vector<std::uint8_t> bytes = Expected();
-    const auto at =
-        std::search(original.begin(), original.end(), bytes.begin(), bytes.end(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-    if (at == original.end()) {
-        ADD_FAILURE() << "record not found in the file";
-        return {};
-    }
-    std::string patched = original;
-    const auto position = static_cast<std::size_t>(at - original.begin());
-    sfse::PluginVersionData record;
-    std::memcpy(&record, &patched[position], sizeof record);
-    change(record);
-    std::memcpy(&patched[position], &record, sizeof record);
-    const test::fs::path copy =
-        folder / sim::files::Utf8Path(sim::PluginBesideProgram()).filename();
-    test::WriteFile(copy, patched);
-    return copy.string();
-}
-
 using Record = sfse::PluginVersionData;
-// The build after the running runtime's, and after the extender's: never listed, never played.
-constexpr std::uint32_t kOtherRuntime = sim::kGameRuntime + (1u << 4);
+using test::kOtherRuntime;
+// The build after the extender's: never played.
 constexpr std::uint32_t kNextExtender = sim::kExtenderVersion + (1u << 4);
 
 // One rule of the loader's judgement of a record, and a record that shows it.
@@ -184,7 +161,7 @@ class VersionRecordJudgement : public testing::TestWithParam<Judgement> {};
 TEST_P(VersionRecordJudgement, ExtenderJudgesTheRecordAsTheRealLoaderDoes) {
     test::Session session;
     const Judgement& judgement = GetParam();
-    const std::string plugin = PatchedPlugin(session.GameFolder(), judgement.change);
+    const std::string plugin = test::PatchedPlugin(session.GameFolder(), judgement.change);
     if (judgement.refusal == nullptr) {
         ASSERT_TRUE(session.sfse.Open(plugin)) << session.sfse.Error();
         EXPECT_TRUE(session.sfse.CallLoadEntry()) << session.sfse.Error();

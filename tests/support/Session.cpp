@@ -1,11 +1,16 @@
 #include "tests/support/Session.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 #include "platform/FileText.h"
-#include "text/Lines.h"
+#include "sim/files/Utf8Path.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -16,10 +21,6 @@ namespace test {
 
 std::string MessageOf(const std::string& line) {
     return sim::stage::Condensed(line);
-}
-
-Lines SplitLines(const std::string& text) {
-    return text::SplitLines(text);
 }
 
 Lines Concat(std::initializer_list<Lines> parts) {
@@ -56,12 +57,110 @@ std::string Utf16(std::u16string_view text, bool bigEndian, bool mark) {
     return bytes;
 }
 
+fs::path FolderOfLength(const fs::path& parent, const fs::path& tail, std::size_t length) {
+    const std::size_t shortest = WindowsLength(parent / tail);
+    if (length < shortest + 2) {
+        ADD_FAILURE() << parent / tail << " is already " << shortest << " characters long, no room "
+                      << "for a folder that makes it " << length;
+        return parent;
+    }
+    // Each folder adds its name and a separator.
+    fs::path folder = parent;
+    for (std::size_t rest = length - shortest; rest > 0;) {
+        const std::size_t name = rest > 101 ? (rest == 102 ? 99 : 100) : rest - 1;
+        folder /= std::string(name, 'd');
+        rest -= name + 1;
+    }
+    return folder;
+}
+
+std::string PatchedPlugin(const fs::path& folder, void (*change)(sfse::PluginVersionData&)) {
+    const std::string plugin = sim::PluginBesideProgram();
+    const sim::VersionRecordRead read = sim::ReadVersionRecord(plugin);
+    if (!read.record) {
+        ADD_FAILURE() << "no version record in " << plugin << ": " << read.error;
+        return {};
+    }
+    const std::string original = ReadFile(sim::files::Utf8Path(plugin));
+    const auto* const bytes = reinterpret_cast<const char*>(&*read.record);
+    const auto at =
+        std::search(original.begin(), original.end(), bytes, bytes + sizeof *read.record);
+    if (at == original.end()) {
+        ADD_FAILURE() << "record not found in the file";
+        return {};
+    }
+    std::string patched = original;
+    const auto position = static_cast<std::size_t>(at - original.begin());
+    sfse::PluginVersionData record = *read.record;
+    change(record);
+    std::memcpy(&patched[position], &record, sizeof record);
+    const fs::path copy = folder / sim::files::Utf8Path(plugin).filename();
+    WriteFile(copy, patched);
+    return copy.string();
+}
+
 std::string PaddedWithComments(std::string text, std::size_t size, char mark) {
     const std::string comment = mark + (" " + std::string(61, '-')) + "\n";
     while (size - text.size() >= comment.size() + 3) {
         text += comment;
     }
     return text + mark + " " + std::string(size - text.size() - 3, '-') + "\n";
+}
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const wchar_t* kTemporaryVariable = L"TMP";
+#else
+constexpr const char* kTemporaryVariable = "TMPDIR";
+#endif
+
+std::optional<fs::path::string_type> TemporaryVariable() {
+#if defined(_WIN32)
+    SetLastError(ERROR_SUCCESS);
+    const DWORD size = GetEnvironmentVariableW(kTemporaryVariable, nullptr, 0);
+    if (size == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+            return std::nullopt;
+        }
+        return std::wstring();
+    }
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(kTemporaryVariable, value.data(), size));
+    return value;
+#else
+    const char* const value = std::getenv(kTemporaryVariable);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return value;
+#endif
+}
+
+void SetTemporaryVariable(const std::optional<fs::path::string_type>& value) {
+#if defined(_WIN32)
+    // The C library's copy first, which getenv reads and which drops a variable set empty; then
+    // Windows' own, which GetTempPath reads and which keeps one set empty, as it passes it over.
+    _wputenv_s(kTemporaryVariable, value ? value->c_str() : L"");
+    SetEnvironmentVariableW(kTemporaryVariable, value ? value->c_str() : nullptr);
+#else
+    if (value) {
+        setenv(kTemporaryVariable, value->c_str(), 1);
+    } else {
+        unsetenv(kTemporaryVariable);
+    }
+#endif
+}
+
+}  // namespace
+
+ScopedTemporaryFolder::ScopedTemporaryFolder(const std::optional<fs::path>& folder)
+    : previous_(TemporaryVariable()) {
+    SetTemporaryVariable(folder ? std::optional(folder->native()) : std::nullopt);
+}
+
+ScopedTemporaryFolder::~ScopedTemporaryFolder() {
+    SetTemporaryVariable(previous_);
 }
 
 void WriteFile(const fs::path& path, const std::string& contents) {

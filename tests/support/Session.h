@@ -17,6 +17,7 @@
 #include "sim/sfse/ScriptExtender.h"
 #include "sim/stage/PluginLog.h"
 #include "sim/stage/Stage.h"
+#include "text/Lines.h"
 
 namespace test {
 
@@ -54,6 +55,37 @@ inline std::size_t WindowsLength(const fs::path& full) {
     return 2 + full.u16string().size();
 #endif
 }
+// A folder below parent for which folder / tail has a full path of length characters, as
+// WindowsLength counts them; made of names of at most 100 characters, as every file system takes
+// them. length is at least 2 more than the length of parent / tail.
+fs::path FolderOfLength(const fs::path& parent, const fs::path& tail, std::size_t length);
+// The path in the only form Windows' own calls take one over MAX_PATH in; on Linux the path.
+inline fs::path LongForm(const fs::path& path) {
+#if defined(_WIN32)
+    return fs::path(L"\\\\?\\" + path.wstring());
+#else
+    return path;
+#endif
+}
+// The folder for temporary files, as the environment names it, for as long as this lives: TMP on
+// Windows (GetTempPath's first choice), TMPDIR elsewhere; no folder unsets the variable. Its
+// previous value, or its absence, comes back at the end.
+class ScopedTemporaryFolder {
+  public:
+    explicit ScopedTemporaryFolder(const std::optional<fs::path>& folder);
+    ~ScopedTemporaryFolder();
+    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+  private:
+    std::optional<fs::path::string_type> previous_;
+};
+// A copy of the plugin beside the program, in folder, whose version record (the one the script
+// extender reads) change has changed; its path. A fault fails the test and gives an empty path.
+std::string PatchedPlugin(const fs::path& folder, void (*change)(sfse::PluginVersionData&));
+// A game runtime the plugin is not built for: the build after the running one's, never listed.
+inline constexpr std::uint32_t kOtherRuntime = sim::kGameRuntime + (1u << 4);
+static_assert(kOtherRuntime != sim::kGameRuntime);
 // text, then comment lines, each begun with mark, up to size bytes in all: a file of exactly that
 // size. size is at least 3 bytes more than text.
 std::string PaddedWithComments(std::string text, std::size_t size, char mark);
@@ -108,7 +140,7 @@ inline constexpr const char* kIni =
     "fThirdPersonMeleeGunLowerTime = 4.0\n";
 
 // The lines of a text, line ends (LF or CRLF) removed.
-Lines SplitLines(const std::string& text);
+using text::SplitLines;
 // The parts, one after the other.
 Lines Concat(std::initializer_list<Lines> parts);
 // The six lines of the settings report, as "level Function: message".
