@@ -178,13 +178,14 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     }
     // What matters most comes last, where a player looks first.
     std::fputs(("\n" + verdict + "\n").c_str(), out);
+    // A blank line before each; piece by piece: GCC 12 at -O3 warns falsely of "\n" + a temporary.
     for (const std::string& problem : report.problems) {
-        std::fputs(("\n" + Hanging("", problem, 0, width)).c_str(), out);
+        std::fputs("\n", out);
+        std::fputs(Hanging("", problem, 0, width).c_str(), out);
     }
     if (!report.noEffect.empty()) {
-        std::fputs(((report.problems.empty() ? "" : "\n") + Hanging("", report.noEffect, 0, width))
-                       .c_str(),
-                   out);
+        std::fputs(report.problems.empty() ? "" : "\n", out);
+        std::fputs(Hanging("", report.noEffect, 0, width).c_str(), out);
     }
 }
 
