@@ -76,7 +76,7 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
         return plugin;
     }
     if (const std::string refusal =
-            sim::RefusalOf(record, sim::kGameRuntime, sim::kExtenderVersion);
+            sim::RefusalOf(record, sim::kGameRuntime, sim::kExtenderVersion, [] { return false; });
         !refusal.empty()) {
         plugin.about = "Holvane " + plugin.version +
                        ", which the script extender would not load (" + refusal + ")";

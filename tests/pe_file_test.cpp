@@ -321,4 +321,47 @@ const Damage kDamages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, PeFile, testing::ValuesIn(kDamages), test::RowName());
 
+// The kind of each failure, by which the script extender's scan words its reason: a file that no
+// image can be mapped from, a 32-bit image, a DLL without the export, anything else.
+struct FaultCase {
+    const char* name;
+    std::function<void(Dll&)> apply;
+    sim::pe::Fault fault;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PeFileFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(PeFileFault, TellsTheKindOfFailure) {
+    Dll dll;
+    GetParam().apply(dll);
+    EXPECT_EQ(sim::pe::ReadExport(dll.bytes, kExport, kRecord.size()).fault, GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PeFileFault,
+    testing::Values(
+        FaultCase{"Whole", [](Dll&) {}, sim::pe::Fault::kNone},
+        FaultCase{"Empty", [](Dll& d) { d.bytes.clear(); }, sim::pe::Fault::kNotAnImage},
+        FaultCase{"NoPeSignature", [](Dll& d) { d.Put32(Dll::kPe, 0); },
+                  sim::pe::Fault::kNotAnImage},
+        FaultCase{"CutInTheMachine", CutTo(Dll::kFileHeader + 1), sim::pe::Fault::kOther},
+        FaultCase{"ThirtyTwoBitHeader", [](Dll& d) { d.Put16(Dll::kOptional, 0x10B); },
+                  sim::pe::Fault::kThirtyTwoBit},
+        // A 32-bit machine in 64-bit headers: no image of either kind.
+        FaultCase{"ThirtyTwoBitMachine", [](Dll& d) { d.Put16(Dll::kFileHeader, 0x14C); },
+                  sim::pe::Fault::kOther},
+        FaultCase{"CutShortInTheSection", [](Dll& d) { d.bytes.resize(0x300); },
+                  sim::pe::Fault::kOther},
+        FaultCase{"NoExportTable", [](Dll& d) { d.Put32(Dll::kOptional + 112, 0); },
+                  sim::pe::Fault::kNoExport},
+        FaultCase{"OtherName", [](Dll& d) { d.bytes[Dll::At(Dll::kName) + 17] = 'X'; },
+                  sim::pe::Fault::kNoExport},
+        FaultCase{"NamesFarOutside", [](Dll& d) { d.PutAt(Dll::kDirectory + 32, 0x7FFF0000); },
+                  sim::pe::Fault::kOther}),
+    test::RowName());
+
 }  // namespace

@@ -24,16 +24,21 @@ constexpr std::uint32_t VersionMinor(std::uint32_t v) {
 
 // Exported as data under the name SFSEPlugin_Version. The loader maps the plugin as an image
 // resource and copies this record before any code of the plugin runs, so it must be complete in
-// the file as built.
+// the file as built. The fields are those of the script extender's PluginAPI.h, where format is
+// dataVersion and compatibleRuntimes compatibleVersions.
 struct PluginVersionData {
     static constexpr std::uint32_t kFormat = 1;
     static constexpr std::size_t kMaxRuntimes = 16;
 
-    // Bits of the two independence fields. These values are assumed: they were not checked
-    // against the extender's own header, and this plugin sets none of them.
+    // Bits of addressIndependence, as PluginAPI.h has them.
     static constexpr std::uint32_t kAddressSignatures = 1u << 0;  // finds code by signatures only
     static constexpr std::uint32_t kAddressLibrary = 1u << 1;     // through the address library
-    static constexpr std::uint32_t kStructureNoStructures = 1u << 0;  // uses no game structure
+    // Bits of structureIndependence, as PluginAPI.h has them: no game structure at all, or those
+    // of one layout the game has had.
+    static constexpr std::uint32_t kStructureNoStructures = 1u << 0;
+    static constexpr std::uint32_t kStructureInitialLayout = 1u << 1;  // the game as first shipped
+    static constexpr std::uint32_t kStructure1_8_86Layout = 1u << 2;   // that of runtime 1.8.86
+    static constexpr std::uint32_t kStructure1_14_70Layout = 1u << 3;  // that of runtime 1.14.70
 
     std::uint32_t format;                            // 000 record format, kFormat
     std::uint32_t pluginVersion;                     // 004 packed plugin version
@@ -43,8 +48,8 @@ struct PluginVersionData {
     std::uint32_t structureIndependence;             // 20C 0: bound to the layouts of one runtime
     std::uint32_t compatibleRuntimes[kMaxRuntimes];  // 210 packed runtimes, zero-terminated
     std::uint32_t seVersionRequired;                 // 250 packed extender version; 0: any
-    std::uint32_t reservedNonBreaking = 0;           // 254 zero
-    std::uint32_t reservedBreaking = 0;              // 258 zero
+    std::uint32_t reservedNonBreaking = 0;           // 254 zero; the loader does not look at it
+    std::uint32_t reservedBreaking = 0;              // 258 zero; else bound to compatibleRuntimes
 };
 static_assert(sizeof(PluginVersionData) == 604);
 static_assert(offsetof(PluginVersionData, format) == 0x000);

@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint16_t kDosMagic = 0x5A4D;     // "MZ"
 constexpr std::uint32_t kPeSignature = 0x4550;  // "PE\0\0"
 constexpr std::uint16_t kMachineAmd64 = 0x8664;
+constexpr std::uint16_t kMagicPe32 = 0x10B;
 constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::uint64_t kDosSize = 0x40;
 constexpr std::uint64_t kFileHeaderSize = 20;
@@ -51,8 +52,9 @@ class Image {
   public:
     explicit Image(std::span<const std::uint8_t> file) : file_(file) {}
 
-    // Empty when the headers hold, otherwise what is wrong.
-    std::string Open() {
+    // Empty when the headers hold, otherwise what is wrong, and in fault which kind of wrong.
+    std::string Open(Fault* fault) {
+        *fault = Fault::kNotAnImage;
         const auto dosMagic = ReadAt<std::uint16_t>(file_, 0);
         const auto peAt = ReadAt<std::uint32_t>(file_, 0x3C);
         if (file_.size() < kDosSize || dosMagic != kDosMagic || !peAt) {
@@ -67,10 +69,13 @@ class Image {
         const auto optionalSize = ReadAt<std::uint16_t>(file_, fileHeader + 16);
         const std::uint64_t optional = fileHeader + kFileHeaderSize;
         const auto magic = ReadAt<std::uint16_t>(file_, optional);
+        *fault = Fault::kOther;
         if (!machine || !sectionCount || !optionalSize || !magic) {
             return "the file is cut short";
         }
         if (*machine != kMachineAmd64 || *magic != kMagicPe32Plus) {
+            // The headers of a 32-bit image; any other pair is of no program this loader runs.
+            *fault = *magic == kMagicPe32 ? Fault::kThirtyTwoBit : Fault::kOther;
             return kNot64Bit;
         }
         if (*optionalSize < kDirectoriesAt || optional + *optionalSize > file_.size()) {
@@ -112,6 +117,7 @@ class Image {
             return "the file is cut short: its sections end at byte " + std::to_string(dataEnd) +
                    ", the file at byte " + std::to_string(file_.size());
         }
+        *fault = Fault::kNone;
         return {};
     }
 
@@ -166,20 +172,21 @@ class Image {
     std::vector<Section> sections_;
 };
 
-ExportRead Failure(std::string error) {
-    return {{}, std::move(error)};
+ExportRead Failure(std::string error, Fault fault = Fault::kOther) {
+    return {{}, std::move(error), fault};
 }
 
 }  // namespace
 
 ExportRead ReadExport(std::span<const std::uint8_t> file, std::string_view name, std::size_t size) {
     Image image(file);
-    if (std::string error = image.Open(); !error.empty()) {
-        return Failure(std::move(error));
+    Fault fault = Fault::kNone;
+    if (std::string error = image.Open(&fault); !error.empty()) {
+        return Failure(std::move(error), fault);
     }
     const std::string none = "no export " + std::string(name);
     if (image.ExportAddress() == 0 || image.ExportSize() == 0) {
-        return Failure(none);
+        return Failure(none, Fault::kNoExport);
     }
     const std::uint64_t directory = image.ExportAddress();
     if (!image.Locate(directory, kExportDirectorySize)) {
@@ -195,7 +202,7 @@ ExportRead ReadExport(std::span<const std::uint8_t> file, std::string_view name,
     const std::uint32_t names = u32(directory + 32);
     const std::uint32_t ordinals = u32(directory + 36);
     if (nameCount == 0) {
-        return Failure(none);
+        return Failure(none, Fault::kNoExport);
     }
     if (!image.Locate(names, std::uint64_t{nameCount} * 4) ||
         !image.Locate(ordinals, std::uint64_t{nameCount} * 2)) {
@@ -228,9 +235,9 @@ ExportRead ReadExport(std::span<const std::uint8_t> file, std::string_view name,
             return Failure(std::string(name) + " lies outside the file's data");
         }
         const auto bytes = image.Bytes(*offset, size);
-        return {{bytes.begin(), bytes.end()}, {}};
+        return {{bytes.begin(), bytes.end()}, {}, Fault::kNone};
     }
-    return Failure(none);
+    return Failure(none, Fault::kNoExport);
 }
 
 }  // namespace sim::pe

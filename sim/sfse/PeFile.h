@@ -13,9 +13,19 @@
 
 namespace sim::pe {
 
+// What kept the export from being read, where the script extender's scan tells it apart.
+enum class Fault {
+    kNone,
+    kNotAnImage,    // no DOS and PE signatures: not a Windows program at all
+    kThirtyTwoBit,  // a PE32 image, built for 32-bit Windows
+    kNoExport,      // no export of that name
+    kOther,         // damaged, for another machine, or the export not in the file's data
+};
+
 struct ExportRead {
     std::vector<std::uint8_t> bytes;  // size bytes at the export; empty when error is not
     std::string error;                // for a person, without the file's name; empty on success
+    Fault fault = Fault::kNone;
 };
 
 // The size bytes at the export named name of file, a PE32+ (x64) image. They must lie in the

@@ -7,6 +7,7 @@
 
 #include "platform/Control.h"
 #include "platform/FileText.h"
+#include "sim/files/FullPath.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/sfse/PeFile.h"
 
@@ -26,6 +27,28 @@ namespace {
 constexpr const char* kVersionExport = "SFSEPlugin_Version";
 constexpr const char* kLoadExport = "SFSEPlugin_Load";
 constexpr sfse::PluginHandle kPluginHandle = 1;  // 0 is the extender itself
+
+// The script extender's own words, where its scan and its load give up on a plugin (its
+// PluginManager.cpp, release 0.2.16). A file it cannot map, or load, is one it "couldn't load",
+// with Windows' error: 193, ERROR_BAD_EXE_FORMAT, for a file that is no Windows program; 126,
+// ERROR_MOD_NOT_FOUND, for a DLL whose imports are missing. A DLL without the version export is
+// "no version data", which it records as no error: no message box (this one has none to show).
+constexpr const char* kCouldNotLoad = "couldn't load plugin";
+constexpr const char* kThirtyTwoBit = "32-bit plugins can never work";
+constexpr const char* kNoVersionData = "no version data";
+
+// A refusal in the extender's words, then this one's in brackets.
+std::string Reason(const char* words, const std::string& detail) {
+    return std::string(words) + " (" + detail + ")";
+}
+
+// The record as the scan keeps it: the last byte of the name and of the author set to zero, so
+// that each ends in its field whatever the file holds.
+sfse::PluginVersionData AsTheScanKeepsIt(sfse::PluginVersionData record) {
+    record.name[sizeof record.name - 1] = '\0';
+    record.author[sizeof record.author - 1] = '\0';
+    return record;
+}
 
 #if defined(_WIN32)
 // Reads the DLL as data, so that none of its code runs, and finds the export through its export
@@ -59,11 +82,14 @@ VersionRecordRead ReadFromImage(const std::string& path) {
     };
     Elf64_Ehdr header;
     if (at(0, sizeof header) == nullptr || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0) {
-        return {std::nullopt, "not a plugin library"};
+        return {std::nullopt, Reason(kCouldNotLoad, "not a plugin library")};
     }
     std::memcpy(&header, bytes.data(), sizeof header);
+    if (header.e_ident[EI_CLASS] == ELFCLASS32) {
+        return {std::nullopt, Reason(kThirtyTwoBit, "a 32-bit library")};
+    }
     if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_machine != EM_X86_64) {
-        return {std::nullopt, "not a 64-bit plugin"};
+        return {std::nullopt, "not an x86-64 plugin library"};
     }
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -102,29 +128,28 @@ VersionRecordRead ReadFromImage(const std::string& path) {
                 return {std::nullopt, std::string(kVersionExport) + " is too short"};
             }
             std::memcpy(&record, data, sizeof record);
-            return {record, {}};
+            return {AsTheScanKeepsIt(record), {}};
         }
     }
-    return {std::nullopt, std::string("no export ") + kVersionExport};
+    return {std::nullopt, Reason(kNoVersionData, std::string("no export ") + kVersionExport)};
 }
 #endif
 
 void* OpenLibrary(const std::string& path, std::string* error) {
 #if defined(_WIN32)
-    // By its full path, and what it imports from System32 only: never a DLL of a system
-    // library's name from the program's folder, the current one or the plugin's.
-    std::error_code ignored;
-    HMODULE const module =
-        LoadLibraryExW(std::filesystem::absolute(files::Utf8Path(path), ignored).c_str(), nullptr,
-                       LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // By its full path as Windows makes it (a share stays a share), and what it imports from
+    // System32 only: never a DLL of a system library's name from the program's folder, the current
+    // one or the plugin's.
+    HMODULE const module = LoadLibraryExW(files::FullPath(files::Utf8Path(path)).c_str(), nullptr,
+                                          LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr) {
-        *error = "LoadLibrary failed (error " + std::to_string(GetLastError()) + ")";
+        *error = Reason(kCouldNotLoad, "LoadLibrary: error " + std::to_string(GetLastError()));
     }
     return module;
 #else
     void* const module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-        *error = dlerror();
+        *error = Reason(kCouldNotLoad, dlerror());
     }
     return module;
 #endif
@@ -173,12 +198,22 @@ VersionRecordRead ReadVersionRecord(const std::string& path) {
 VersionRecordRead VersionRecordInPe(std::span<const std::uint8_t> file) {
     const pe::ExportRead read =
         pe::ReadExport(file, kVersionExport, sizeof(sfse::PluginVersionData));
-    if (!read.error.empty()) {
-        return {std::nullopt, read.error};
+    switch (read.fault) {
+        case pe::Fault::kNone:
+            break;
+        case pe::Fault::kNotAnImage:
+            // What Windows answers when asked to map such a file as an image resource.
+            return {std::nullopt, Reason(kCouldNotLoad, "error 193: " + read.error)};
+        case pe::Fault::kThirtyTwoBit:
+            return {std::nullopt, Reason(kThirtyTwoBit, read.error)};
+        case pe::Fault::kNoExport:
+            return {std::nullopt, Reason(kNoVersionData, read.error)};
+        case pe::Fault::kOther:
+            return {std::nullopt, read.error};
     }
     sfse::PluginVersionData record;
     std::memcpy(&record, read.bytes.data(), sizeof record);
-    return {record, {}};
+    return {AsTheScanKeepsIt(record), {}};
 }
 
 std::string PluginBesideProgram() {
@@ -194,51 +229,113 @@ std::string PluginBesideProgram() {
 #endif
 }
 
-// The rules of the real loader's compatibility check, in its order as far as it is known. Where
-// this one still differs from it, or is not verified against it, the rule says so.
+std::string AddressLibraryName(std::uint32_t runtime) {
+    // The runtime's major, minor and build numbers, then 0, as the script extender names it.
+    return "versionlib-" + std::to_string(sfse::VersionMajor(runtime)) + "-" +
+           std::to_string(sfse::VersionMinor(runtime)) + "-" +
+           std::to_string(runtime >> 4 & 0xFFF) + "-0.bin";
+}
+
+bool AddressLibraryOpens(const std::filesystem::path& gameFolder, std::uint32_t runtime) {
+    const std::filesystem::path file =
+        gameFolder / "Data" / "SFSE" / "Plugins" / AddressLibraryName(runtime);
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        return false;  // Linux opens a folder for reading; Windows opens none as a file
+    }
+    return std::ifstream(file, std::ios::binary).is_open();
+}
+
+namespace {
+
+// checkPluginCompatibility of the script extender's PluginManager.cpp, release 0.2.16, rule by
+// rule in its order; the bits are those of its PluginAPI.h (SFSEPlugin/host/SFSEInterface.h).
+// Each rule gives the extender's words and, in brackets, this one's, or nothing.
+struct Judged {
+    const sfse::PluginVersionData& record;
+    std::uint32_t runtime;
+    std::uint32_t extender;
+    const std::function<bool()>& addressLibraryOpens;
+};
+using Record = sfse::PluginVersionData;
+
+// 1. Format: 0 is bad version data. Any other is read with this layout, as the extender reads it.
+std::string FormatRule(const Judged& j) {
+    return j.record.format == 0 ? Reason("disabled, bad version data", "its format is 0") : "";
+}
+
+// 2. The record names its plugin. The scan has ended the name in its field.
+std::string NameRule(const Judged& j) {
+    return j.record.name[0] == '\0' ? Reason("disabled, no name specified", "its name is empty")
+                                    : "";
+}
+
+// 3. The extender's list of other plugins' names, each with the lowest version of it that works,
+// is not modelled: it names no Holvane, so it refuses no record this plugin's name can be in.
+
+// 4. Independent of the runtime: the game's code found by signatures or through the address
+// library, and no game structure used or only those of the 1.14.70 layout; a reservedBreaking
+// that is not zero takes that back. reservedNonBreaking is looked at nowhere.
+bool Independent(const Record& record) {
+    return (record.addressIndependence & (Record::kAddressSignatures | Record::kAddressLibrary)) !=
+               0 &&
+           (record.structureIndependence &
+            (Record::kStructureNoStructures | Record::kStructure1_14_70Layout)) != 0 &&
+           record.reservedBreaking == 0;
+}
+
+// 5. A record that uses the address library, independent or not, needs its file for the running
+// runtime in the game's working folder (whether it opens, the extender finds out once a run).
+std::string AddressLibraryRule(const Judged& j) {
+    if ((j.record.addressIndependence & Record::kAddressLibrary) == 0 || j.addressLibraryOpens()) {
+        return {};
+    }
+    return Reason("disabled, address library needs to be updated",
+                  "Data\\SFSE\\Plugins\\" + AddressLibraryName(j.runtime) +
+                      " does not open in the game folder");
+}
+
+// 6. A record that is not independent lists the running runtime before its first zero, among its
+// 16.
+std::string RuntimeRule(const Judged& j) {
+    if (Independent(j.record)) {
+        return {};
+    }
+    for (const std::uint32_t compatible : j.record.compatibleRuntimes) {
+        if (compatible == 0) {
+            break;
+        }
+        if (compatible == j.runtime) {
+            return {};
+        }
+    }
+    return Reason("disabled, incompatible with current version of the game",
+                  "runtime " + VersionText(j.runtime) + " is not among the plugin's runtimes");
+}
+
+// 7. It requires no newer script extender than the one running.
+std::string ExtenderRule(const Judged& j) {
+    if (j.record.seVersionRequired <= j.extender) {
+        return {};
+    }
+    return Reason("disabled, requires newer script extender",
+                  "it requires " + VersionText(j.record.seVersionRequired) + " or later, not " +
+                      VersionText(j.extender));
+}
+
+constexpr std::string (*kRules[])(const Judged&) = {&FormatRule, &NameRule, &AddressLibraryRule,
+                                                    &RuntimeRule, &ExtenderRule};
+
+}  // namespace
+
 std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime,
-                      std::uint32_t extender) {
-    using Record = sfse::PluginVersionData;
-    // Format: only 0 is refused. A record of any other format is read with this layout, as the
-    // loader reads it. "bad version data" are its words; the "disabled, " before them follows its
-    // other reasons and is not verified.
-    if (record.format == 0) {
-        return "disabled, bad version data (its format is 0)";
-    }
-    // Name: an empty one is refused. The wording is this loader's: the real one's is not known.
-    if (record.name[0] == '\0') {
-        return "disabled, the version record has no name";
-    }
-    // Independence: the real loader exempts a record from its list of runtimes only for certain
-    // bits in both fields, and not a record that finds the game's code by signatures. Which bits
-    // those are is not established here: this one takes the address-library bit with the
-    // no-structures bit (their values in PluginVersionData are assumed). Not modelled either:
-    // bits for plugins that use the game's structures, and whatever the real loader checks of the
-    // address library itself (this one looks for no file of it).
-    const bool independent = (record.addressIndependence & Record::kAddressLibrary) != 0 &&
-                             (record.structureIndependence & Record::kStructureNoStructures) != 0;
-    if (!independent) {
-        bool listed = false;
-        for (const std::uint32_t compatible : record.compatibleRuntimes) {
-            if (compatible == 0) {
-                break;
-            }
-            listed = listed || compatible == runtime;
-        }
-        if (!listed) {
-            return "disabled, incompatible with current version of the game (runtime " +
-                   VersionText(runtime) + " is not among the plugin's runtimes)";
+                      std::uint32_t extender, const std::function<bool()>& addressLibraryOpens) {
+    const Judged judged{record, runtime, extender, addressLibraryOpens};
+    for (const auto rule : kRules) {
+        if (std::string refusal = rule(judged); !refusal.empty()) {
+            return refusal;
         }
     }
-    // Extender version: a plugin that requires a newer one is refused. That this comes after the
-    // runtime is assumed; it decides only which reason a record that fails both gets.
-    if (record.seVersionRequired > extender) {
-        return "disabled, requires newer script extender (it requires " +
-               VersionText(record.seVersionRequired) + " or later, not " + VersionText(extender) +
-               ")";
-    }
-    // The two reserved fields: whether the real loader looks at them is not known; this one
-    // does not.
     return {};
 }
 
@@ -276,7 +373,14 @@ bool ScriptExtender::Open(const std::string& path) {
         return false;
     }
     record_ = *read.record;
-    if (const std::string refusal = RefusalOf(record_, kGameRuntime, kExtenderVersion);
+    const auto addressLibrary = [this] {
+        if (!addressLibrary_) {
+            addressLibrary_ = AddressLibraryOpens({}, kGameRuntime);
+        }
+        return *addressLibrary_;
+    };
+    if (const std::string refusal =
+            RefusalOf(record_, kGameRuntime, kExtenderVersion, addressLibrary);
         !refusal.empty()) {
         error_ = path + ": " + refusal;
         log_.push_back(error_);

@@ -1,16 +1,21 @@
-// The simulated script extender: loads a plugin binary as the real one does and talks to it only
-// through its exports and the interface records.
+// The simulated script extender: loads a plugin binary as the script extender 0.2.16 does (its
+// PluginManager.cpp: the scan of Data\SFSE\Plugins, then checkPluginCompatibility) and talks to
+// it only through its exports and the interface records.
 //
-//   1. Reads SFSEPlugin_Version out of the file without running any of the plugin's code.
-//   2. Judges the record as the real loader does (RefusalOf): refuses one of format 0, without a
-//      name, bound to runtimes that do not include the running one (1.14.74), or requiring a
-//      newer script extender than this one (0.2.16).
+//   1. Reads SFSEPlugin_Version out of the file without running any of the plugin's code, as the
+//      scan reads it out of the DLL mapped as an image resource.
+//   2. Judges the record as checkPluginCompatibility does (RefusalOf).
 //   3. Loads the library for real and calls SFSEPlugin_Load with its interface record; a false
 //      result unloads it again.
 //   4. Delivers its messages to the listeners the plugin registered.
+//
+// A refusal begins with the script extender's own words ("disabled, incompatible with current
+// version of the game"); what follows in brackets is this one's.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +35,9 @@ inline constexpr std::uint32_t kExtenderVersion =
 
 // Paths are UTF-8 text.
 
-// The version record as the file holds it, or why it could not be read.
+// The version record as the scan takes it out of the file, the last byte of its name and of its
+// author set to zero; or why it takes none, in the scan's words where it has them ("couldn't load
+// plugin", "32-bit plugins can never work", "no version data").
 struct VersionRecordRead {
     std::optional<sfse::PluginVersionData> record;
     std::string error;
@@ -47,12 +54,18 @@ std::string PluginBesideProgram();
 // where they are not zero).
 std::string VersionText(std::uint32_t packed);
 
-// Why the loader of script extender `extender`, on game runtime `runtime`, refuses a record, or
-// empty when it accepts it. The reason begins with the loader's own words where they are known
-// ("disabled, incompatible with current version of the game"); what follows in parentheses is
-// this loader's.
+// The address library of a game runtime, which the script extender looks for in the game's
+// working folder as Data\SFSE\Plugins\ and this name: versionlib-1-14-74-0.bin for 1.14.74.
+std::string AddressLibraryName(std::uint32_t runtime);
+// Whether that file opens for reading in gameFolder (empty: the current folder). A folder of that
+// name does not, as on Windows.
+bool AddressLibraryOpens(const std::filesystem::path& gameFolder, std::uint32_t runtime);
+
+// Why the script extender `extender`, on game runtime `runtime`, refuses a record, or empty when
+// it accepts it: checkPluginCompatibility's rules in its order. addressLibraryOpens tells whether
+// the address library opens in the game folder; it is asked only about a record that uses it.
 std::string RefusalOf(const sfse::PluginVersionData& record, std::uint32_t runtime,
-                      std::uint32_t extender);
+                      std::uint32_t extender, const std::function<bool()>& addressLibraryOpens);
 
 class ScriptExtender {
   public:
@@ -68,7 +81,9 @@ class ScriptExtender {
     ScriptExtender& operator=(const ScriptExtender&) = delete;
 
     // Steps 1 to 3 short of the load entry. False, with Error() saying why, when the file is
-    // missing, unreadable or refused.
+    // missing, unreadable or refused. The address library is looked for in the current folder,
+    // which a stage makes the game folder, at the first record that uses it, and what was found
+    // holds for this extender's later plugins too, as for the script extender's run.
     bool Open(const std::string& path);
     // Step 3: SFSEPlugin_Load. Its result; on false the library is unloaded.
     bool CallLoadEntry();
@@ -86,6 +101,7 @@ class ScriptExtender {
     void WithholdMessaging(bool withhold) { withholdMessaging_ = withhold; }
 
     const std::string& Error() const { return error_; }
+    // The record as the extender keeps it (VersionRecordRead).
     const sfse::PluginVersionData& Record() const { return record_; }
     const std::vector<Listener>& Listeners() const { return listeners_; }
     // The extender's own log: what it loaded, refused and sent.
@@ -103,6 +119,7 @@ class ScriptExtender {
     std::string path_;
     std::string error_;
     sfse::PluginVersionData record_{};
+    std::optional<bool> addressLibrary_;  // whether it opens, once looked for
     void* module_ = nullptr;
     bool withholdMessaging_ = false;
     std::vector<Listener> listeners_;
