@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 
 #include "SFSEPlugin/PluginInfo.h"
 #include "holvane_check/PluginFile.h"
@@ -29,7 +30,26 @@ std::string NoHolvaneThere() {
            Archive() + ".";
 }
 
-InstalledPlugin Inspect(const fs::path& path, const std::string& where,
+// The script extender's verdict on a record in gameFolder (empty: not known): why it refuses it,
+// or empty. *turnsOnTheLibrary: where the game folder is not known, it loads the record only if
+// the address library is there.
+std::string RefusalIn(const fs::path& gameFolder, const sfse::PluginVersionData& record,
+                      bool* turnsOnTheLibrary) {
+    const auto refusal = [&record](const std::function<bool()>& addressLibraryOpens) {
+        return sim::RefusalOf(record, sim::kGameRuntime, sim::kExtenderVersion,
+                              addressLibraryOpens);
+    };
+    *turnsOnTheLibrary = false;
+    if (!gameFolder.empty()) {
+        return refusal(
+            [&gameFolder] { return sim::AddressLibraryOpens(gameFolder, sim::kGameRuntime); });
+    }
+    std::string withTheLibrary = refusal([] { return true; });
+    *turnsOnTheLibrary = withTheLibrary.empty() && !refusal([] { return false; }).empty();
+    return withTheLibrary;
+}
+
+InstalledPlugin Inspect(const fs::path& path, const std::string& where, const fs::path& gameFolder,
                         const std::string& releaseSha256) {
     InstalledPlugin plugin;
     plugin.path = path;
@@ -75,13 +95,25 @@ InstalledPlugin Inspect(const fs::path& path, const std::string& where,
         plugin.runs = false;
         return plugin;
     }
-    if (const std::string refusal =
-            sim::RefusalOf(record, sim::kGameRuntime, sim::kExtenderVersion, [] { return false; });
+    bool turnsOnTheLibrary = false;
+    if (const std::string refusal = RefusalIn(gameFolder, record, &turnsOnTheLibrary);
         !refusal.empty()) {
         plugin.about = "Holvane " + plugin.version +
                        ", which the script extender would not load (" + refusal + ")";
         plugin.advice = NoHolvaneThere();
         plugin.runs = false;
+        return plugin;
+    }
+    if (turnsOnTheLibrary) {
+        plugin.about = "Holvane " + plugin.version +
+                       ", which the script extender loads only where the game folder holds the "
+                       "address library, Data\\SFSE\\Plugins\\" +
+                       sim::AddressLibraryName(sim::kGameRuntime) +
+                       " (the game folder is not known here)";
+        plugin.advice =
+            "Where the game folder does not hold it, the game runs no Holvane from this file, and "
+            "these settings take no effect there. Reinstall " +
+            Archive() + ".";
         return plugin;
     }
     plugin.thisRelease = plugin.sha256 == releaseSha256;
@@ -128,7 +160,8 @@ Installed FindInstalled(const fs::path& settingsFile, const fs::path& gameFolder
     Installed installed;
     for (const Place& place : places) {
         if (Exists(place.path)) {
-            installed.plugins.push_back(Inspect(place.path, place.where, releaseSha256));
+            installed.plugins.push_back(
+                Inspect(place.path, place.where, gameFolder, releaseSha256));
         }
     }
     if (installed.plugins.empty()) {

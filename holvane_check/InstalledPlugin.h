@@ -21,7 +21,7 @@ struct InstalledPlugin {
     bool thisRelease = false;  // the bytes of this release's build
     std::string about;         // what it is: "Holvane 2.5, not this release's build"
     std::string advice;        // what that means and what to do; empty for this release's build
-    bool runs = true;          // the game runs Holvane from it: the script extender loads it
+    bool runs = true;  // the game runs Holvane from it, or may: the script extender loads it
 };
 
 struct Installed {
@@ -29,7 +29,8 @@ struct Installed {
     std::string nowhere;                   // when there are none: where none is
 };
 
-// gameFolder may be empty (not known). releaseSha256: the digest of this release's build.
+// gameFolder may be empty (not known); the script extender looks for the address library there.
+// releaseSha256: the digest of this release's build.
 Installed FindInstalled(const fs::path& settingsFile, const fs::path& gameFolder,
                         const std::string& releaseSha256);
 

@@ -2,7 +2,8 @@
 // vouches for bytes with, the copy of the plugin it holds so that nothing can swap it between the
 // hash and the load (one of another size is never copied, and a file put in its place by moving
 // the folders above it is not run), the paths it is given, made absolute as Windows makes them,
-// and its console's text. Its scratch folders are every stage's: scratch_folder_test.
+// its verdict on an installed DLL, and its console's text. Its scratch folders are every stage's:
+// scratch_folder_test.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "SFSEPlugin/PluginInfo.h"
 #include "holvane_check/CarriedCopy.h"
 #include "holvane_check/Console.h"
+#include "holvane_check/InstalledPlugin.h"
 #include "holvane_check/Sha256.h"
 #include "sim/files/FullPath.h"
 #include "sim/files/RemoveTree.h"
@@ -202,6 +205,97 @@ INSTANTIATE_TEST_SUITE_P(Forms, FullPaths,
                              PathCase{"Relative", L"Data\\SFSE\\Plugins\\Holvane.ini", L"",
                                       L"Data\\SFSE\\Plugins\\Holvane.ini"}),
                          test::RowName());
+
+}  // namespace
+
+namespace {
+
+// ---- An installed DLL --------------------------------------------------------------------------
+
+// What the game folder holds of the address library: Data\SFSE\Plugins\versionlib-1-14-74-0.bin,
+// by this test's own reckoning from SFSEPlugin/PluginInfo.h.
+enum class GameFolder { kWithTheAddressLibrary, kWithout, kNotKnown };
+
+struct InstalledCase {
+    const char* name;
+    void (*change)(sfse::PluginVersionData& record);
+    GameFolder gameFolder;
+    const char* about;  // part of what the report says of it
+    bool runs;
+};
+
+void PrintTo(const InstalledCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+void UsesTheAddressLibrary(sfse::PluginVersionData& r) {
+    r.addressIndependence = sfse::PluginVersionData::kAddressLibrary;
+    r.structureIndependence = sfse::PluginVersionData::kStructureNoStructures;
+    r.compatibleRuntimes[0] = test::kOtherRuntime;
+}
+
+class InstalledPlugins : public testing::TestWithParam<InstalledCase> {};
+
+// The script extender looks for the address library in the game's working folder, the player's
+// game folder: the check says what it finds there, and where it does not know that folder, what
+// the verdict turns on.
+TEST_P(InstalledPlugins, AreJudgedForThePlayersGameFolder) {
+    const InstalledCase& c = GetParam();
+    test::Session session;
+    const fs::path game = session.GameFolder();
+    const fs::path plugins = game / "Data" / "SFSE" / "Plugins";
+    if (c.gameFolder == GameFolder::kWithTheAddressLibrary) {
+        test::WriteFile(plugins / ("versionlib-" + std::to_string(HOLVANE_RUNTIME_MAJOR) + "-" +
+                                   std::to_string(HOLVANE_RUNTIME_MINOR) + "-" +
+                                   std::to_string(HOLVANE_RUNTIME_BUILD) + "-0.bin"),
+                        "");
+    }
+    const bool known = c.gameFolder != GameFolder::kNotKnown;
+    // Unknown: a mod manager's folder beside the game folder.
+    const fs::path folder = known ? plugins : session.Documents() / "mods" / "Holvane";
+    fs::create_directories(folder);
+    test::PatchedPlugin(folder, c.change);
+
+    const holvane_check::Installed installed =
+        holvane_check::FindInstalled(folder / "Holvane.ini", known ? game : fs::path(), "");
+
+    ASSERT_EQ(installed.plugins.size(), 1u) << installed.nowhere;
+    EXPECT_THAT(installed.plugins[0].about, HasSubstr(c.about));
+    EXPECT_EQ(installed.plugins[0].runs, c.runs) << installed.plugins[0].about;
+    EXPECT_FALSE(installed.plugins[0].advice.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, InstalledPlugins,
+    testing::Values(
+        InstalledCase{"AddressLibraryThere", UsesTheAddressLibrary,
+                      GameFolder::kWithTheAddressLibrary, ", not this release's build", true},
+        InstalledCase{"AddressLibraryMissing", UsesTheAddressLibrary, GameFolder::kWithout,
+                      ", which the script extender would not load (disabled, address "
+                      "library needs to be updated (Data\\SFSE\\Plugins\\versionlib-",
+                      false},
+        InstalledCase{"AddressLibraryNotKnown", UsesTheAddressLibrary, GameFolder::kNotKnown,
+                      ", which the script extender loads only where the game folder "
+                      "holds the address library, Data\\SFSE\\Plugins\\versionlib-",
+                      true},
+        // Refused whatever the game folder holds: the verdict does not turn on it.
+        InstalledCase{"AddressLibraryNotKnownAndAnotherRuntime",
+                      [](sfse::PluginVersionData& r) {
+                          r.addressIndependence = sfse::PluginVersionData::kAddressLibrary;
+                          r.compatibleRuntimes[0] = test::kOtherRuntime;
+                      },
+                      GameFolder::kNotKnown,
+                      "which the script extender would not load (disabled, incompatible with "
+                      "current version of the game",
+                      false},
+        // Signatures need no file: loaded wherever the game folder is.
+        InstalledCase{"SignaturesNotKnown",
+                      [](sfse::PluginVersionData& r) {
+                          UsesTheAddressLibrary(r);
+                          r.addressIndependence = sfse::PluginVersionData::kAddressSignatures;
+                      },
+                      GameFolder::kNotKnown, ", not this release's build", true}),
+    test::RowName());
 
 }  // namespace
 

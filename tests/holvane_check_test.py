@@ -130,7 +130,9 @@ INSTALLED = [
      "damaged export table (its list of names lies outside", "runs no Holvane from it"),
     ("a truncated file", "dropped", "truncated", None, "the file is cut short",
      "runs no Holvane from it"),
-    ("a file that is no PE", "dropped", "text", None, "not a Windows DLL",
+    ("a file that is no PE", "dropped", "text", None,
+     "Not a plugin the script extender can load; couldn't load plugin (error 193: not a "
+     "Windows DLL)",
      "runs no Holvane from it"),
     ("a folder named Holvane.dll", "dropped", "folder", None, "A folder, not a file",
      "runs no Holvane from it"),
