@@ -7,6 +7,7 @@
 #include "runner/Play.h"
 #include "runner/Scenario.h"
 #include "settings_check/Check.h"
+#include "sim/files/FullPath.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/sfse/ScriptExtender.h"
 #include "sim/stage/Errors.h"
@@ -39,12 +40,10 @@ expect 0.5
 
 namespace {
 
-// The path as an absolute one, so that it still holds once a game folder is the current folder.
+// The path as a full one, as the system reads it (a share stays a share), so that it still holds
+// once a game folder is the current folder.
 std::string Absolute(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(sim::files::Utf8Path(path), error).lexically_normal();
-    return error ? path : sim::files::Utf8Text(absolute);
+    return sim::files::Utf8Text(sim::files::FullPath(sim::files::Utf8Path(path)));
 }
 
 constexpr const char* kUsage =

@@ -77,12 +77,12 @@ bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* co
 // Where the check's copy of the file lies must be short enough for the plugin's reader, which
 // reads nothing from a longer path: empty when it is, otherwise why not.
 std::string TooDeep(const Stage& stage) {
-    const fs::path copy = fs::absolute(stage.IniPath()).lexically_normal();
+    const fs::path copy = sim::files::FullPath(stage.IniPath());
     const std::size_t length = platform::WindowsPathLength(Utf8Text(copy));
     if (length <= platform::kLongestProfilePath) {
         return {};
     }
-    const fs::path temporary = fs::absolute(stage.Root()).parent_path();
+    const fs::path temporary = sim::files::FullPath(stage.Root()).parent_path();
 #if defined(_WIN32)
     constexpr const char* kSetting = "Set %TEMP% and %TMP% to a shorter folder, such as C:\\Temp";
 #else

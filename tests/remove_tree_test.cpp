@@ -13,6 +13,7 @@
 #include "tests/support/Links.h"
 #include "tests/support/Rows.h"
 #include "tests/support/Session.h"
+#include "tests/support/Share.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -315,6 +316,22 @@ TEST(RemoveTree, AFileInUseStaysAndTheRestGoes) {
     EXPECT_TRUE(test::Exists(log));
     EXPECT_FALSE(test::Exists(stage.Scratch() / "Game"));
     EXPECT_TRUE(RemoveTree(stage.Scratch(), error)) << error.message();
+}
+
+// A folder named by its network share goes, every entry below it with it; nothing outside it is
+// touched (the current drive's \\localhost\... is another folder, and holds nothing).
+TEST(RemoveTree, AFolderOnANetworkShareGoes) {
+    Stage stage;
+    const test::NetworkShare share(stage.Root());
+    if (share.Path().empty()) {
+        GTEST_SKIP() << share.Problem();
+    }
+
+    std::error_code error;
+    EXPECT_TRUE(RemoveTree(share.Of(stage.Scratch()), error)) << error.message();
+
+    EXPECT_FALSE(test::Exists(stage.Scratch()));
+    stage.ExpectOutsideUntouched();
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/support/Links.h"
 #include "tests/support/Rows.h"
 #include "tests/support/Session.h"
+#include "tests/support/Share.h"
 #include "tests/support/ToolRun.h"
 #include "text/Lines.h"
 
@@ -615,7 +617,12 @@ TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
     }
 }
 
-enum class Temporary { kOutsideAnsi, kRelative, kEmpty };
+enum class Temporary {
+    kOutsideAnsi,
+    kRelative,
+    kEmpty,
+    kShare,  // \\localhost\...: Windows only
+};
 
 struct TemporaryCase {
     const char* name;
@@ -633,12 +640,14 @@ class TemporaryFolders : public testing::TestWithParam<TemporaryCase> {};
 // scratch folder below it, the built-in session holds and the check reads the file. The plugin
 // opens its log through the ANSI calls, as in the game: a folder whose name the ANSI code page
 // cannot spell reaches it by its short name. A relative folder is below the current one, which
-// the run leaves for its game folder. An empty variable counts as unset, as for mktemp.
+// the run leaves for its game folder. An empty variable counts as unset, as for mktemp. One on a
+// network share stays there (the current drive's \\localhost\... holds nothing).
 TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
     const TemporaryCase& c = GetParam();
     test::Session session;     // the current folder is its game folder
     test::fs::path temporary;  // as the variable holds it
     test::fs::path below;      // where the scratch folder must be
+    std::optional<test::NetworkShare> share;
     switch (c.temporary) {
         case Temporary::kOutsideAnsi:
             temporary = below = NonAsciiFolder(session);
@@ -649,6 +658,15 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
             break;
         case Temporary::kEmpty:
             below = FolderForAnEmptyVariable();
+            break;
+        case Temporary::kShare:
+            below = session.Documents() / "shared tmp";
+            test::fs::create_directories(below);
+            share.emplace(below);
+            if (share->Path().empty()) {
+                GTEST_SKIP() << share->Problem();
+            }
+            temporary = share->Path();
             break;
     }
     test::fs::create_directories(below);
@@ -671,21 +689,32 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
         return;
     }
     const test::fs::path scratch = sim::files::Utf8Path(lines.front().at("scratchFolder").text);
-    EXPECT_TRUE(scratch.is_absolute()) << scratch;
-    EXPECT_EQ(test::fs::canonical(scratch.parent_path()), test::fs::canonical(below));
+    if (share) {
+        // MinGW's std::filesystem does not take the path of a share for an absolute one.
+        EXPECT_EQ(scratch.parent_path(), share->Path());
+    } else {
+        EXPECT_TRUE(scratch.is_absolute()) << scratch;
+        EXPECT_EQ(test::fs::canonical(scratch.parent_path()), test::fs::canonical(below));
+    }
     const test::fs::path log = sim::files::Utf8Path(lines.back().at("logFile").text);
     EXPECT_THAT(test::ReadFile(log),
                 HasSubstr("[SFSEPlugin_Load] Holvane - SFSE Plugin by Dorvesk"));
     sim::stage::Stage::RemoveKept(scratch);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TemporaryFolders,
-    testing::Values(TemporaryCase{"OutsideTheAnsiCodePage", Temporary::kOutsideAnsi, false},
-                    TemporaryCase{"Relative", Temporary::kRelative, false},
-                    TemporaryCase{"RelativeForTheCheck", Temporary::kRelative, true},
-                    TemporaryCase{"Empty", Temporary::kEmpty, false}),
-    test::RowName());
+const TemporaryCase kTemporaryCases[] = {
+    {"OutsideTheAnsiCodePage", Temporary::kOutsideAnsi, false},
+    {"Relative", Temporary::kRelative, false},
+    {"RelativeForTheCheck", Temporary::kRelative, true},
+    {"Empty", Temporary::kEmpty, false},
+#if defined(_WIN32)
+    {"OnANetworkShare", Temporary::kShare, false},
+    {"OnANetworkShareForTheCheck", Temporary::kShare, true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TemporaryFolders, testing::ValuesIn(kTemporaryCases),
+                         test::RowName());
 
 // A copy of the plugin binary in folder.
 std::string PluginIn(const test::fs::path& folder) {
@@ -723,6 +752,38 @@ std::string JsonPath(const std::string& utf8) {
     }
     return json + "\"";
 }
+
+#if defined(_WIN32)
+// On a network share the plugin and the game folder are the share's: each path is made full as
+// Windows makes it, a share staying one (the current drive's \\localhost\... holds nothing).
+TEST(RunnerTool, APluginAndAGameFolderOnANetworkShareArePlayedThere) {
+    test::Session session;
+    const test::fs::path shared = session.Documents() / "shared";
+    const test::fs::path game = shared / "game";
+    test::WriteFile(game / "Data" / "SFSE" / "Plugins" / "Holvane.ini",
+                    "[Settings]\nfNonMeleeGunLowerTime=1.25\n");
+    const test::fs::path local = sim::files::Utf8Path(PluginIn(shared));
+    const test::fs::path scenario = session.Documents() / "s.scenario";
+    test::WriteFile(scenario, "load\npost-load\ndata-loaded\nload-save\nexpect 1.25\n");
+    const test::NetworkShare share(shared);
+    if (share.Path().empty()) {
+        GTEST_SKIP() << share.Problem();
+    }
+    const std::string plugin = sim::files::Utf8Text(share.Of(local));
+    const std::string folder = sim::files::Utf8Text(share.Of(game));
+
+    const test::ToolRun run =
+        test::RunTool({"--json", "--plugin", plugin, "--game-folder", folder, scenario.string()},
+                      session.Documents());
+    Unload(plugin);
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_FALSE(lines.empty()) << run.err;
+    EXPECT_EQ(lines.front().at("plugin").text, plugin);
+    EXPECT_EQ(lines.front().at("gameFolder").text, folder);
+}
+#endif
 
 TEST(RunnerTool, PathsWithLettersOutsideAsciiWorkForEveryFile) {
     test::Session session;

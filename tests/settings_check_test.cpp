@@ -14,6 +14,7 @@
 #include "settings_check/WhyNotUsed.h"
 #include "tests/support/Rows.h"
 #include "tests/support/Session.h"
+#include "tests/support/Share.h"
 #include "tests/support/ToolRun.h"
 
 #if defined(_WIN32)
@@ -1174,6 +1175,37 @@ TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
                           "would be 260, more than the 259 the plugin's INI reader takes"));
     EXPECT_TRUE(test::fs::is_empty(LongForm(deep))) << "its scratch folder is left";
 }
+
+#if defined(_WIN32)
+// On a network share the folder for temporary files is measured and named as Windows makes it
+// full, \\localhost\..., not as the current drive's C:\localhost\..., a character longer.
+TEST(SettingsCheckFile, AFolderForTemporaryFilesOnANetworkShareIsMeasuredAsItIs) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, FileOf({"", -1, "", {}}));
+    const test::fs::path shared = session.Documents() / "shared";
+    test::fs::create_directories(shared);
+    const test::NetworkShare share(shared);
+    if (share.Path().empty()) {
+        GTEST_SKIP() << share.Problem();
+    }
+    // As in AFolderForTemporaryFilesTooDeepStopsTheCheck: a TEMP of 178 characters, a copy of 260.
+    const test::fs::path deep = GameFolderOfLength(share.Path() / "temp", 178 + 30);
+    ASSERT_EQ(WindowsLength(deep), 178u);
+    test::fs::create_directories(shared / deep.lexically_relative(share.Path()));
+    test::ToolRun run;
+    {
+        const test::ScopedTemporaryFolder temp(deep);
+        run = test::RunTool({"check", file.string()}, session.Documents());
+    }
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_THAT(run.err,
+                HasSubstr("the folder for temporary files is too deep for the check:\n  " +
+                          deep.string() + "\nis 178" +
+                          " characters long, and its copy of the settings file there "
+                          "would be 260, more than the 259 the plugin's INI reader takes"));
+}
+#endif
 
 // Told to look in a game folder that holds no settings, the check says where Mod Organizer 2
 // keeps them.

@@ -15,6 +15,7 @@
 #include "sim/files/Utf8Path.h"
 #include "tests/support/Rows.h"
 #include "tests/support/Session.h"
+#include "tests/support/Share.h"
 
 namespace {
 
@@ -425,6 +426,22 @@ TEST_P(PluginLoadSteps, ExtenderGivesUpAsTheScriptExtenderDoes) {
 INSTANTIATE_TEST_SUITE_P(Steps, PluginLoadSteps, testing::ValuesIn(kLoadSteps), test::RowName());
 
 #if defined(_WIN32)
+// A plugin on a network share is loaded from there, by the path as Windows makes it full, not
+// from the current drive's \\localhost\... (which holds nothing).
+TEST(VersionRecord, APluginOnANetworkShareIsLoadedFromThere) {
+    test::Session session;
+    const test::fs::path original = sim::files::Utf8Path(sim::PluginBesideProgram());
+    const test::fs::path copy = session.GameFolder() / original.filename();
+    test::WriteFile(copy, test::ReadFile(original));
+    const test::NetworkShare share(session.GameFolder());
+    if (share.Path().empty()) {
+        GTEST_SKIP() << share.Problem();
+    }
+
+    ASSERT_TRUE(session.sfse.Open(sim::files::Utf8Text(share.Of(copy)))) << session.sfse.Error();
+    EXPECT_TRUE(session.sfse.CallLoadEntry()) << session.sfse.Error();
+}
+
 // A copy of the plugin whose export table's list of names points far outside the image: the
 // extender reads the file as data and says so, rather than following the address.
 TEST(VersionRecord, DamagedExportTableIsReportedNotFollowed) {
@@ -444,8 +461,8 @@ TEST(VersionRecord, DamagedExportTableIsReportedNotFollowed) {
         const std::size_t at = sections + 40 * i;
         const std::uint32_t address = number(at + 12);
         if (exports >= address && exports - address < number(at + 16)) {
-            const std::uint32_t far = 0x7FFF0000;
-            std::memcpy(&dll[number(at + 20) + exports - address + 32], &far, sizeof far);
+            const std::uint32_t outside = 0x7FFF0000;
+            std::memcpy(&dll[number(at + 20) + exports - address + 32], &outside, sizeof outside);
             damaged = true;
         }
     }

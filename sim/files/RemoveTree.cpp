@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sim/files/FullPath.h"
 #include "sim/files/Removal.h"
 
 namespace sim::files {
@@ -53,10 +54,7 @@ bool RemoveTree(const fs::path& folder, std::error_code& error) {
         return false;
     }
     // Without a trailing separator or dot: "link/" names what the link points to.
-    fs::path path = fs::absolute(folder, error).lexically_normal();
-    if (error) {
-        return false;
-    }
+    fs::path path = FullPath(folder);
     if (!path.has_filename()) {
         path = path.parent_path();
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "sim/files/FullPath.h"
 #include "sim/files/NewFile.h"
 #include "sim/files/RemoveTree.h"
 #include "sim/files/Utf8Path.h"
@@ -220,7 +221,7 @@ fs::path TemporaryFolder(std::error_code& error) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
 #endif
-    return error ? temp : fs::absolute(temp, error).lexically_normal();
+    return error ? temp : sim::files::FullPath(temp);
 }
 
 void RemoveStaleScratchFolders(const fs::path& below, std::string_view prefix) {
