@@ -242,8 +242,10 @@ class InstalledPlugins : public testing::TestWithParam<InstalledCase> {};
 TEST_P(InstalledPlugins, AreJudgedForThePlayersGameFolder) {
     const InstalledCase& c = GetParam();
     test::Session session;
-    const fs::path game = session.GameFolder();
+    // The player's, not the current folder.
+    const fs::path game = session.Documents() / "Starfield";
     const fs::path plugins = game / "Data" / "SFSE" / "Plugins";
+    fs::create_directories(plugins);
     if (c.gameFolder == GameFolder::kWithTheAddressLibrary) {
         test::WriteFile(plugins / ("versionlib-" + std::to_string(HOLVANE_RUNTIME_MAJOR) + "-" +
                                    std::to_string(HOLVANE_RUNTIME_MINOR) + "-" +
