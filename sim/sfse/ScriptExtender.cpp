@@ -209,6 +209,8 @@ VersionRecordRead VersionRecordInPe(std::span<const std::uint8_t> file) {
         case pe::Fault::kNoExport:
             return {std::nullopt, Reason(kNoVersionData, read.error)};
         case pe::Fault::kOther:
+            // What the extender makes of damaged headers or exports is not established (under
+            // Wine, mapping a file cut short fails with 193): the reader's words alone.
             return {std::nullopt, read.error};
     }
     sfse::PluginVersionData record;

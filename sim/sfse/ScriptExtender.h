@@ -9,8 +9,8 @@
 //      result unloads it again.
 //   4. Delivers its messages to the listeners the plugin registered.
 //
-// A refusal begins with the script extender's own words ("disabled, incompatible with current
-// version of the game"); what follows in brackets is this one's.
+// A refusal begins with the script extender's own words where it has them ("disabled,
+// incompatible with current version of the game"); what follows in brackets is this one's.
 #pragma once
 
 #include <cstdint>
