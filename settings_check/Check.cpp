@@ -7,6 +7,7 @@
 
 #include "platform/IniReader.h"
 #include "settings_check/Keys.h"
+#include "settings_check/Mending.h"
 #include "settings_check/PluginRun.h"
 #include "settings_check/Report.h"
 #include "settings_check/SettingsFile.h"
@@ -139,6 +140,8 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
     Stage& stage = own ? *own : *options.stage;
+    const bool mendWanted = options.mend || static_cast<bool>(options.askToMend);
+    Mending mending;
     PluginRun run;
     std::string why = TooDeep(stage);
     Report report;
@@ -161,6 +164,9 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
             report.notes.push_back(std::move(note));
         }
         report.otherLines = OtherLines(model, told, &report.notes);
+        if (mendWanted) {
+            mending = PlanAndProve(contents, file, stage, report.entries);
+        }
     }
     if (const std::string problem = own ? own->Remove() : ""; !problem.empty()) {
         errors.Say(problem);
@@ -174,13 +180,44 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     report.plugin = options.pluginShown.empty() ? options.pluginPath : options.pluginShown;
     report.pluginNote = options.pluginNote;
     report.noEffect = options.noEffect;
+    if (!mending.plan.Changes()) {
+        if (options.json) {
+            PrintJson(out, report);
+        } else {
+            PrintText(out, report, options.width);
+            if (const MendPlan plan = PlanMend(contents); plan.Changes() && !mendWanted) {
+                PrintMendHint(out, plan, options.usage, options.width);
+            }
+        }
+        std::fflush(out);
+        return StatusOf(report);
+    }
     if (options.json) {
-        PrintJson(out, report);
+        PrintJson(out, report, /*summary=*/false);
     } else {
         PrintText(out, report, options.width);
     }
+    mending.accepted = options.mend;
+    if (!options.mend && mending.proved) {
+        if (!options.json) {
+            PrintMendPlan(out, mending, options.width);
+        }
+        std::fflush(out);
+        mending.asked = true;
+        mending.accepted = options.askToMend(MendQuestion(file, mending));
+    }
+    if (mending.accepted) {
+        WriteMend(file, contents, &mending);
+    }
+    const int status = mending.accepted || !mending.proved ? MendStatus(mending) : StatusOf(report);
+    if (options.json) {
+        PrintMendJson(out, file, mending);
+        PrintJsonSummary(out, report, status);
+    } else {
+        PrintMendOutcome(out, file, mending, options.width);
+    }
     std::fflush(out);
-    return StatusOf(report);
+    return status;
 }
 
 }  // namespace

@@ -37,11 +37,22 @@ Found ReadEntry(const char* key) {
 
 }  // namespace
 
-bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::stage::Stage& stage,
-               PluginRun* run, std::string* why) {
-    if (std::error_code error; !sim::files::WriteNewFile(stage.IniPath(), contents,
-                                                         sim::files::FileAccess::kPrivate, error)) {
-        *why = "cannot write\n  " + Utf8Text(stage.IniPath()) + "\n" + error.message();
+namespace {
+
+// Plays one save load of contents on the stage, then a gun, a melee weapon in first person and one
+// in third person; pluginPath: the plugin to start first, or empty for one started already.
+bool Play(const std::string& pluginPath, const std::string& contents, sim::stage::Stage& stage,
+          PluginRun* run, std::string* why) {
+    const auto write = [&](const std::string& text) {
+        std::error_code error;
+        if (!sim::files::WriteNewFile(stage.IniPath(), text, sim::files::FileAccess::kPrivate,
+                                      error)) {
+            *why = "cannot write\n  " + Utf8Text(stage.IniPath()) + "\n" + error.message();
+            return false;
+        }
+        return true;
+    };
+    if (!write(contents)) {
         return false;
     }
     if (const std::string problem = stage.Enter(); !problem.empty()) {
@@ -49,10 +60,27 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
         return false;
     }
     sim::Game& simGame = stage.game;
+    if (pluginPath.empty()) {
+        // A plugin that read a file already: a save load of a file that turns logging on brings
+        // it back to where it was when it was loaded, logging on, since each reload replaces every
+        // value and only the file sets the logging flag.
+        if (!write("[Settings]\nbLogging=1\n")) {
+            stage.Leave();
+            return false;
+        }
+        sim::files::StdoutCapture unheard(Utf8Text(stage.PluginOutput()));
+        simGame.LoadSave();
+        if (!write(contents)) {
+            stage.Leave();
+            return false;
+        }
+    }
     std::string captured;
     {
         sim::files::StdoutCapture capture(Utf8Text(stage.PluginOutput()));
-        *why = stage.Start(pluginPath);
+        if (!pluginPath.empty()) {
+            *why = stage.Start(pluginPath);
+        }
         if (why->empty()) {
             simGame.LoadSave();
             simGame.SetWeaponKeywords({});
@@ -79,7 +107,7 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
     if (!why->empty()) {
         return false;
     }
-    bool installed = false;
+    bool installed = pluginPath.empty();
     bool reported = false;
     for (const std::string& raw : SplitLines(captured)) {
         const auto line = ParsePluginLine(raw);
@@ -101,6 +129,18 @@ bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::stage::Stage& stage,
+               PluginRun* run, std::string* why) {
+    return Play(pluginPath, contents, stage, run, why);
+}
+
+bool RunPluginAgain(const std::string& contents, sim::stage::Stage& stage, PluginRun* run,
+                    std::string* why) {
+    return Play("", contents, stage, run, why);
 }
 
 }  // namespace settings_check

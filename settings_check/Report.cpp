@@ -99,7 +99,7 @@ int StatusOf(const Report& report) {
                : 1;
 }
 
-void PrintJson(std::FILE* out, const Report& report) {
+void PrintJson(std::FILE* out, const Report& report, bool summary) {
     for (const Entry& entry : report.entries) {
         PrintJsonEntry(out, entry);
     }
@@ -113,13 +113,19 @@ void PrintJson(std::FILE* out, const Report& report) {
                        .c_str(),
                    out);
     }
+    if (summary) {
+        PrintJsonSummary(out, report, StatusOf(report));
+    }
+}
+
+void PrintJsonSummary(std::FILE* out, const Report& report, int status) {
     JsonLine summary;
     summary.Add("type", "summary")
         .Add("file", report.file)
         .Add("entries", static_cast<int>(report.entries.size()))
         .Add("notAsWritten", NotAsWritten(report))
         .Add("otherLines", static_cast<int>(report.otherLines.count))
-        .Add("ok", StatusOf(report) == 0)
+        .Add("ok", status == 0)
         .Add("notes", report.notes)
         .Add("problems", report.problems);
     report.noEffect.empty() ? summary.AddNull("noEffect")

@@ -29,6 +29,9 @@ struct Report {
 int StatusOf(const Report& report);
 
 void PrintText(std::FILE* out, const Report& report, std::size_t width);
-void PrintJson(std::FILE* out, const Report& report);
+// The entries and lines, then, with summary, the summary line.
+void PrintJson(std::FILE* out, const Report& report, bool summary = true);
+// The last line: the file, the counts, and ok, whether status (the check's) is 0.
+void PrintJsonSummary(std::FILE* out, const Report& report, int status);
 
 }  // namespace settings_check
