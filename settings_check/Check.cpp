@@ -98,6 +98,11 @@ std::string TooDeep(const Stage& stage) {
            ".";
 }
 
+// A path in a command to type: in quotes when it holds a blank.
+std::string Quoted(const std::string& path) {
+    return path.find_first_of(" \t") == std::string::npos ? path : "\"" + path + "\"";
+}
+
 // A note about a file in an ANSI code page, whose characters outside ASCII show as bytes.
 std::vector<std::string> EncodingNotes(const FileModel& model) {
     if (!model.ansi) {
@@ -180,13 +185,16 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     report.plugin = options.pluginShown.empty() ? options.pluginPath : options.pluginShown;
     report.pluginNote = options.pluginNote;
     report.noEffect = options.noEffect;
-    if (!mending.plan.Changes()) {
+    if (!mendWanted || (!mending.plan.Changes() && mending.plan.left.empty())) {
         if (options.json) {
             PrintJson(out, report);
         } else {
             PrintText(out, report, options.width);
             if (const MendPlan plan = PlanMend(contents); plan.Changes() && !mendWanted) {
-                PrintMendHint(out, plan, options.usage, options.width);
+                PrintMendHint(out, plan,
+                              options.usage + " --mend" +
+                                  (options.iniFile.empty() ? "" : " " + Quoted(options.iniFile)),
+                              options.width);
             }
         }
         std::fflush(out);
@@ -196,6 +204,16 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         PrintJson(out, report, /*summary=*/false);
     } else {
         PrintText(out, report, options.width);
+    }
+    if (!mending.plan.Changes()) {
+        // Nothing the check may mend: what it leaves, and why.
+        options.json ? PrintMendJson(out, file, mending)
+                     : PrintMendOutcome(out, file, mending, options.width);
+        if (options.json) {
+            PrintJsonSummary(out, report, StatusOf(report));
+        }
+        std::fflush(out);
+        return StatusOf(report);
     }
     mending.accepted = options.mend;
     if (!options.mend && mending.proved) {

@@ -53,7 +53,9 @@ std::string UndoCommand(const fs::path& file, const fs::path& copy) {
 }
 
 void PrintLines(std::FILE* out, const MendPlan& plan, bool done, std::size_t width) {
-    std::fputs(done ? "\nWhat the mend changed:\n" : "\nWhat the mend changes:\n", out);
+    if (plan.Changes()) {
+        std::fputs(done ? "\nWhat the mend changed:\n" : "\nWhat the mend changes:\n", out);
+    }
     for (const MendedLine& mend : plan.mends) {
         const std::string label =
             mend.line == 0 ? "file:" : "line " + std::to_string(mend.line) + ":";
@@ -174,6 +176,10 @@ void PrintMendPlan(std::FILE* out, const Mending& mending, std::size_t width) {
 
 void PrintMendOutcome(std::FILE* out, const fs::path& file, const Mending& mending,
                       std::size_t width) {
+    if (!mending.plan.Changes()) {
+        PrintLines(out, mending.plan, false, width);
+        return;
+    }
     if (mending.tried || !mending.proved) {
         if (mending.written.written) {
             PrintLines(out, mending.plan, true, width);
@@ -302,6 +308,9 @@ void PrintMendJson(std::FILE* out, const fs::path& file, const Mending& mending)
             std::fputs(line.Text().c_str(), out);
         }
     }
+    if (!mending.plan.Changes()) {
+        return;
+    }
     const sim::files::MendedFile& written = mending.written;
     text::JsonLine line;
     line.Add("type", "mended").Add("written", written.written);
@@ -314,19 +323,18 @@ void PrintMendJson(std::FILE* out, const fs::path& file, const Mending& mending)
     std::fputs(line.Text().c_str(), out);
 }
 
-void PrintMendHint(std::FILE* out, const MendPlan& plan, const std::string& usage,
+void PrintMendHint(std::FILE* out, const MendPlan& plan, const std::string& command,
                    std::size_t width) {
     const std::size_t lines = MendedLines(plan);
     std::fputs("\n", out);
-    std::fputs(
-        Hanging("",
-                "The check can mend " + (lines == 0 ? std::string("the file") : Lines(lines)) +
-                    " of this file for you, keeping it as it is now in a copy beside "
-                    "it: " +
-                    usage + " --mend",
-                0, width)
-            .c_str(),
-        out);
+    std::fputs(Hanging("",
+                       "The check can mend " +
+                           (lines == 0 ? std::string("the file") : Lines(lines)) +
+                           " of this file for you, keeping it as it is now in a copy beside it:",
+                       0, width)
+                   .c_str(),
+               out);
+    std::fprintf(out, "  %s\n", command.c_str());
 }
 
 }  // namespace settings_check

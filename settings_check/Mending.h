@@ -55,8 +55,9 @@ void PrintMendOutcome(std::FILE* out, const std::filesystem::path& file, const M
                       std::size_t width);
 void PrintMendJson(std::FILE* out, const std::filesystem::path& file, const Mending& mending);
 
-// Without --mend, where something could be mended: the line that says how. usage: the command.
-void PrintMendHint(std::FILE* out, const MendPlan& plan, const std::string& usage,
+// Without --mend, where something could be mended: the lines that say so, and the command that
+// mends, on a line of its own.
+void PrintMendHint(std::FILE* out, const MendPlan& plan, const std::string& command,
                    std::size_t width);
 
 }  // namespace settings_check
