@@ -169,9 +169,9 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
             report.notes.push_back(std::move(note));
         }
         report.otherLines = OtherLines(model, told, &report.notes);
-        if (mendWanted) {
-            mending = PlanAndProve(contents, file, stage, report.entries);
-        }
+        // Planned and proved even without a mend, so that the report offers only a mend that
+        // holds.
+        mending = PlanAndProve(contents, file, stage, report.entries);
     }
     if (const std::string problem = own ? own->Remove() : ""; !problem.empty()) {
         errors.Say(problem);
@@ -190,8 +190,8 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
             PrintJson(out, report);
         } else {
             PrintText(out, report, options.width);
-            if (const MendPlan plan = PlanMend(contents); plan.Changes() && !mendWanted) {
-                PrintMendHint(out, plan,
+            if (mending.proved && !mendWanted) {
+                PrintMendHint(out, mending.plan,
                               options.usage + " --mend" +
                                   (options.iniFile.empty() ? "" : " " + Quoted(options.iniFile)),
                               options.width);

@@ -327,13 +327,13 @@ void PrintMendHint(std::FILE* out, const MendPlan& plan, const std::string& comm
                    std::size_t width) {
     const std::size_t lines = MendedLines(plan);
     std::fputs("\n", out);
-    std::fputs(Hanging("",
-                       "The check can mend " +
-                           (lines == 0 ? std::string("the file") : Lines(lines)) +
-                           " of this file for you, keeping it as it is now in a copy beside it:",
-                       0, width)
-                   .c_str(),
-               out);
+    std::fputs(
+        Hanging("",
+                "The check can mend " + (lines == 0 ? std::string("the file") : Lines(lines)) +
+                    " of this file for you, keeping it as it is now in a copy beside it:",
+                0, width)
+            .c_str(),
+        out);
     std::fprintf(out, "  %s\n", command.c_str());
 }
 

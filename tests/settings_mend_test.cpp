@@ -21,9 +21,9 @@
 
 namespace {
 
-using testing::HasSubstr;
 using test::Utf16;
 using test::Z;
+using testing::HasSubstr;
 
 // A file with every entry used as written, Notepad's line ends; each case changes a line.
 const std::vector<std::string> kLines = {
@@ -77,7 +77,8 @@ struct MendCase {
     std::string before;
     std::string after;  // the file once mended; empty: it stays as it was, and no copy is made
     int status;
-    std::vector<std::string> said = {};  // parts of what the mend says it did, or why it left a line
+    std::vector<std::string> said =
+        {};  // parts of what the mend says it did, or why it left a line
 };
 
 void PrintTo(const MendCase& c, std::ostream* out) {
@@ -88,111 +89,229 @@ const std::vector<MendCase>& MendCases() {
     static const std::vector<MendCase> cases = {
         {"NothingToMend", kGood, "", 0},
         // Notepad's "UTF-8 with BOM": on Windows the mark hides [Settings].
-        {"ByteOrderMarkBeforeSettings", "\xEF\xBB\xBF" + kGood, kGood, 0,
+        {"ByteOrderMarkBeforeSettings",
+         "\xEF\xBB\xBF" + kGood,
+         kGood,
+         0,
          {"the UTF-8 byte order mark (the bytes EF BB BF) before [Settings] deleted"}},
         // Before a note it does no harm on either system.
         {"ByteOrderMarkBeforeANote", "\xEF\xBB\xBF; mine\r\n" + kGood, "", 0},
-        {"SecondByteOrderMarkBeforeSettings", "\xEF\xBB\xBF\xEF\xBB\xBF" + kGood, kGood, 0,
+        {"SecondByteOrderMarkBeforeSettings",
+         "\xEF\xBB\xBF\xEF\xBB\xBF" + kGood,
+         kGood,
+         0,
          {"a byte order mark (U+FEFF) deleted"}},
-        {"ByteOrderMarkAtALinesStart", With(2, "\xEF\xBB\xBF" "fNonMeleeGunLowerTime=0.75"), kGood,
-         0, {"a byte order mark (U+FEFF) deleted"}},
-        {"Utf16WithoutAMark", Utf16Of(kGood, false, false), kGood, 0,
+        {"ByteOrderMarkAtALinesStart",
+         With(2,
+              "\xEF\xBB\xBF"
+              "fNonMeleeGunLowerTime=0.75"),
+         kGood,
+         0,
+         {"a byte order mark (U+FEFF) deleted"}},
+        // Before a note the mark makes the line no note.
+        {"ByteOrderMarkBeforeANoteLine",
+         With(1, "\xEF\xBB\xBF; logging below\r\nbLogging=1"),
+         With(1, "; logging below\r\nbLogging=1"),
+         0,
+         {"a byte order mark (U+FEFF) deleted"}},
+        {"Utf16WithoutAMark",
+         Utf16Of(kGood, false, false),
+         kGood,
+         0,
          {"written again as UTF-8 without a byte order mark; it was UTF-16 without a byte order "
           "mark"}},
-        {"Utf16BigEndian", Utf16Of(kGood, true, true), kGood, 0,
+        {"Utf16BigEndian",
+         Utf16Of(kGood, true, true),
+         kGood,
+         0,
          {"written again as UTF-8 without a byte order mark; it was UTF-16 big endian"}},
-        {"Utf16BigEndianWithoutAMark", Utf16Of(kGood, true, false), kGood, 0,
+        {"Utf16BigEndianWithoutAMark",
+         Utf16Of(kGood, true, false),
+         kGood,
+         0,
          {"it was UTF-16 big endian without a byte order mark"}},
         {"Utf32", Utf32Of(kGood, false, true), kGood, 0, {"it was UTF-32"}},
         {"Utf32BigEndianWithoutAMark", Utf32Of(kGood, true, false), kGood, 0, {"it was UTF-32"}},
         // Notepad's "Unicode" is read alike on both systems: it stays so.
         {"NotepadUnicodeWithACommaStaysUnicode",
-         Utf16Of(With(2, "fNonMeleeGunLowerTime=0,75"), false, true), Utf16Of(kGood, false, true),
-         0, {"a decimal comma made a dot"}},
-        {"ZeroBytes", With(1, Z("bLog\0ging=1")) + std::string(3, '\0'), kGood + "", 0,
-         {"a NUL character (U+0000) deleted", "3 NUL characters (U+0000) deleted"}},
-        {"ZeroByteBeforeMoreText", With(2, Z("fNonMeleeGunLowerTime=0.75\0junk")), "", 1,
-         {"its value, 0.75junk, is no time in seconds the check can read for certain"}},
-        {"DecimalComma", With(2, "fNonMeleeGunLowerTime=0,75"), kGood, 0,
+         Utf16Of(With(2, "fNonMeleeGunLowerTime=0,75"), false, true),
+         Utf16Of(kGood, false, true),
+         0,
          {"a decimal comma made a dot"}},
-        {"DecimalCommaInQuotes", With(2, "fNonMeleeGunLowerTime=\"0,75\""),
-         With(2, "fNonMeleeGunLowerTime=\"0.75\""), 0, {"a decimal comma made a dot"}},
-        {"CommaThatMayGroupThousands", With(2, "fNonMeleeGunLowerTime=1,500"), "", 1,
+        {"ZeroBytes",
+         With(1, Z("bLog\0ging=1")) + std::string(3, '\0'),
+         kGood + "",
+         0,
+         {"a NUL character (U+0000) deleted", "3 NUL characters (U+0000) deleted"}},
+        {"ZeroByteBeforeMoreText",
+         With(2, Z("fNonMeleeGunLowerTime=0.75\0junk")),
+         "",
+         1,
+         {"its value, 0.75junk, is no time in seconds the check can read for certain"}},
+        {"DecimalComma",
+         With(2, "fNonMeleeGunLowerTime=0,75"),
+         kGood,
+         0,
+         {"a decimal comma made a dot"}},
+        {"DecimalCommaInQuotes",
+         With(2, "fNonMeleeGunLowerTime=\"0,75\""),
+         With(2, "fNonMeleeGunLowerTime=\"0.75\""),
+         0,
+         {"a decimal comma made a dot"}},
+        {"CommaThatMayGroupThousands",
+         With(2, "fNonMeleeGunLowerTime=1,500"),
+         "",
+         1,
          {"the comma may group thousands (1500) or stand for a dot (1.500)"}},
-        {"CurlyQuotes", With(2, "fNonMeleeGunLowerTime=\u201C0.75\u201D"),
-         With(2, "fNonMeleeGunLowerTime=\"0.75\""), 0,
+        {"CurlyQuotes",
+         With(2, "fNonMeleeGunLowerTime=\u201C0.75\u201D"),
+         With(2, "fNonMeleeGunLowerTime=\"0.75\""),
+         0,
          {"\u201C (left double quotation mark, U+201C) made \""}},
-        {"NoBreakSpaceInAKey", With(3, "fFirstPersonMeleeGunLowerTime\u00A0= 2.5"),
-         With(3, "fFirstPersonMeleeGunLowerTime = 2.5"), 0,
+        {"NoBreakSpaceInAKey",
+         With(3, "fFirstPersonMeleeGunLowerTime\u00A0= 2.5"),
+         With(3, "fFirstPersonMeleeGunLowerTime = 2.5"),
+         0,
          {"a no-break space (U+00A0) made a blank"}},
-        {"ZeroWidthSpaceInAKey", With(2, "fNonMelee\u200BGunLowerTime=0.75"), kGood, 0,
+        {"ZeroWidthSpaceInAKey",
+         With(2, "fNonMelee\u200BGunLowerTime=0.75"),
+         kGood,
+         0,
          {"a zero width space (U+200B) deleted"}},
-        {"CyrillicLetterInAKey", With(1, "bL\u043Egging=1"), kGood, 0,
+        {"CyrillicLetterInAKey",
+         With(1, "bL\u043Egging=1"),
+         kGood,
+         0,
          {"\u043E (cyrillic small letter o, U+043E) made o"}},
-        {"GreekLetterForAZero", With(2, "fNonMeleeGunLowerTime=\u039F.75"), kGood, 0,
+        {"GreekLetterForAZero",
+         With(2, "fNonMeleeGunLowerTime=\u039F.75"),
+         kGood,
+         0,
          {"greek capital letter omicron", "a letter O made a zero"}},
-        {"LetterOForAZero", With(4, "fThirdPersonMeleeGunLowerTime=1O"),
-         With(4, "fThirdPersonMeleeGunLowerTime=10"), 0, {"a letter O made a zero"}},
-        {"FullWidthDigits", With(3, "fFirstPersonMeleeGunLowerTime=\uFF12.\uFF15"), kGood, 0,
+        {"LetterOForAZero",
+         With(4, "fThirdPersonMeleeGunLowerTime=1O"),
+         With(4, "fThirdPersonMeleeGunLowerTime=10"),
+         0,
+         {"a letter O made a zero"}},
+        {"FullWidthDigits",
+         With(3, "fFirstPersonMeleeGunLowerTime=\uFF12.\uFF15"),
+         kGood,
+         0,
          {"fullwidth digit two"}},
         // A dash made a minus is still no time: the line stays as written.
-        {"EnDashForAMinus", With(2, "fNonMeleeGunLowerTime=\u20131"), "", 1,
+        {"EnDashForAMinus",
+         With(2, "fNonMeleeGunLowerTime=\u20131"),
+         "",
+         1,
          {"a time takes no sign"}},
-        {"MisspeltKey", With(2, "fNonMeleGunLowerTme=0.75"), kGood, 0,
+        {"MisspeltKey",
+         With(2, "fNonMeleGunLowerTme=0.75"),
+         kGood,
+         0,
          {"the misspelt key fNonMeleGunLowerTme made fNonMeleeGunLowerTime"}},
-        {"MisspeltKeyWhoseKeyIsThere", With(2, "fNonMeleeGunLowerTime=0.75\r\nfNonMeleGunLowerTme=1"),
-         "", 1, {"it looks meant for fNonMeleeGunLowerTime, but line 3 holds that key already"}},
-        {"KeyNearNone", With(2, "fNonMeleeGunLowerTime=0.75\r\nsomething=1"), "", 1,
+        {"MisspeltKeyWhoseKeyIsThere",
+         With(2, "fNonMeleeGunLowerTime=0.75\r\nfNonMeleGunLowerTme=1"),
+         "",
+         1,
+         {"it looks meant for fNonMeleeGunLowerTime, but line 3 holds that key already"}},
+        {"KeyNearNone",
+         With(2, "fNonMeleeGunLowerTime=0.75\r\nsomething=1"),
+         "",
+         1,
          {"a key the plugin does not read, near none of its keys"}},
-        {"SectionHeadingWithoutItsEnd", With(0, "[Settings"), kGood, 0,
+        {"SectionHeadingWithoutItsEnd",
+         With(0, "[Settings"),
+         kGood,
+         0,
          {"the \"]\" the heading lacked added"}},
         // Moved to the end of the section, below what is there.
-        {"KeyBeforeAnySection", "bLogging=1\r\n" + With(1, "; logging above"),
-         With(1, "; logging above") + "bLogging=1\r\n", 0,
+        {"KeyBeforeAnySection",
+         "bLogging=1\r\n" + With(1, "; logging above"),
+         With(1, "; logging above") + "bLogging=1\r\n",
+         0,
          {"moved into the [Settings] section, now line 6"}},
-        {"KeyInAnotherSection", With(4, "[Other]\r\nfThirdPersonMeleeGunLowerTime=4"),
-         With(4, "fThirdPersonMeleeGunLowerTime=4\r\n[Other]"), 0,
+        {"KeyInAnotherSection",
+         With(4, "[Other]\r\nfThirdPersonMeleeGunLowerTime=4"),
+         With(4, "fThirdPersonMeleeGunLowerTime=4\r\n[Other]"),
+         0,
          {"moved into the [Settings] section, now line 5"}},
         {"KeyInASecondSettingsSection",
          With(4, "\r\n[Other]\r\nx=1\r\n[Settings]\r\nfThirdPersonMeleeGunLowerTime=4"),
-         With(4, "fThirdPersonMeleeGunLowerTime=4\r\n\r\n[Other]\r\nx=1\r\n[Settings]"), 0,
+         With(4, "fThirdPersonMeleeGunLowerTime=4\r\n\r\n[Other]\r\nx=1\r\n[Settings]"),
+         0,
          {"moved into the [Settings] section, now line 5"}},
-        {"KeyOutsideThatSettingsHolds", kGood + "[Other]\r\nbLogging=0\r\n", "", 1,
+        {"KeyOutsideThatSettingsHolds",
+         kGood + "[Other]\r\nbLogging=0\r\n",
+         "",
+         1,
          {"the file holds entries for bLogging with different values"}},
         // No [Settings] at all: one is added at the end, for the keys moved into it.
-        {"NoSettingsSection", "; mine\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0,75",
-         "; mine\r\n[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0.75", 1,
+        {"NoSettingsSection",
+         "; mine\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0,75",
+         "; mine\r\n[Settings]\r\nbLogging=1\r\nfNonMeleeGunLowerTime=0.75",
+         1,
          {"moved into a [Settings] section added at the end"}},
-        {"NoteAfterTheValue", With(3, "  fFirstPersonMeleeGunLowerTime = 2.5 ; slower"),
-         With(3, "  ; slower\r\n  fFirstPersonMeleeGunLowerTime = 2.5"), 0,
+        {"NoteAfterTheValue",
+         With(3, "  fFirstPersonMeleeGunLowerTime = 2.5 ; slower"),
+         With(3, "  ; slower\r\n  fFirstPersonMeleeGunLowerTime = 2.5"),
+         0,
          {"the note after the value moved onto a line of its own above it"}},
-        {"HashNoteAfterTheValue", With(1, "bLogging=1#on"), With(1, "#on\r\nbLogging=1"), 0,
+        {"HashNoteAfterTheValue",
+         With(1, "bLogging=1#on"),
+         With(1, "#on\r\nbLogging=1"),
+         0,
          {"the note after the value moved"}},
         // Never guessed.
-        {"ValueWithNoSingleReading", With(2, "fNonMeleeGunLowerTime=fast"), "", 1,
+        {"ValueWithNoSingleReading",
+         With(2, "fNonMeleeGunLowerTime=fast"),
+         "",
+         1,
          {"its value, fast, is no time in seconds"}},
-        {"ValueWithTwoDots", With(2, "fNonMeleeGunLowerTime=1.2.3"), "", 1,
+        {"ValueWithTwoDots",
+         With(2, "fNonMeleeGunLowerTime=1.2.3"),
+         "",
+         1,
          {"a time has one dot at most: 1.2.3 has no single reading"}},
         {"TwoEntriesWithDifferentValues",
-         With(2, "fNonMeleeGunLowerTime=0,75\r\nfNonMeleeGunLowerTime=1"), "", 1,
+         With(2, "fNonMeleeGunLowerTime=0,75\r\nfNonMeleeGunLowerTime=1"),
+         "",
+         1,
          {"the file holds entries for fNonMeleeGunLowerTime with different values"}},
-        {"LoggingYes", With(1, "bLogging=yes"), "", 1,
+        {"LoggingYes",
+         With(1, "bLogging=yes"),
+         "",
+         1,
          {"only 1 turns logging on, and 0 off: the check does not guess what yes means"}},
         // A mend next to a line it leaves: the one written, the other as it was.
-        {"OneMendedOneLeft", With(2, "fNonMeleeGunLowerTime=0,75\r\nfoo=bar"),
-         With(2, "fNonMeleeGunLowerTime=0.75\r\nfoo=bar"), 1,
+        {"OneMendedOneLeft",
+         With(2, "fNonMeleeGunLowerTime=0,75\r\nfoo=bar"),
+         With(2, "fNonMeleeGunLowerTime=0.75\r\nfoo=bar"),
+         1,
          {"a decimal comma made a dot", "a key the plugin does not read"}},
         // Mended as written, though the plugin then takes its minimum.
-        {"MendedBelowTheMinimum", With(3, "fFirstPersonMeleeGunLowerTime=1,5"),
-         With(3, "fFirstPersonMeleeGunLowerTime=1.5"), 1, {"a decimal comma made a dot"}},
+        {"MendedBelowTheMinimum",
+         With(3, "fFirstPersonMeleeGunLowerTime=1,5"),
+         With(3, "fFirstPersonMeleeGunLowerTime=1.5"),
+         1,
+         {"a decimal comma made a dot"}},
+        // The plugin itself judges the mended text first: a time too small for it (its conversion
+        // reports a range error, where the check's reading does not) is no mend to write.
+        {"ThePluginReadsTheMendOtherwise",
+         With(2, "fNonMeleeGunLowerTime=0," + std::string(43, '0') + "1"),
+         "",
+         2,
+         {"a decimal comma made a dot"}},
         // A file in an ANSI code page stays one: its other bytes as they were.
         {"AnsiNoBreakSpace",
          "; caf\xE9\r\n" + With(2, "fNonMeleeGunLowerTime=0.75\xA0"),
-         "; caf\xE9\r\n" + With(2, "fNonMeleeGunLowerTime=0.75 "), 0,
+         "; caf\xE9\r\n" + With(2, "fNonMeleeGunLowerTime=0.75 "),
+         0,
          {"the byte 0xA0, a no-break space in Windows-1252 (U+00A0) made a blank"}},
         // Unix line ends, and none at the end, stay so.
-        {"UnixLineEnds", "[Settings]\nfNonMeleeGunLowerTime=0,75\nfThirdPersonMeleeGunLowerTime=4",
-         "[Settings]\nfNonMeleeGunLowerTime=0.75\nfThirdPersonMeleeGunLowerTime=4", 0,
+        {"UnixLineEnds",
+         "[Settings]\nfNonMeleeGunLowerTime=0,75\nfThirdPersonMeleeGunLowerTime=4",
+         "[Settings]\nfNonMeleeGunLowerTime=0.75\nfThirdPersonMeleeGunLowerTime=4",
+         0,
          {"a decimal comma made a dot"}},
     };
     return cases;
@@ -254,8 +373,8 @@ TEST_P(SettingsMend, WritesWhatHasOneMeaningAndKeepsThePlayersBytes) {
     const test::fs::path file = session.GameFolder() / "player" / "Holvane.ini";
     test::WriteFile(file, c.before);
 
-    const test::ToolRun run = test::RunTool({"check", "--mend", "--json", file.string()},
-                                            session.GameFolder() / "tool");
+    const test::ToolRun run =
+        test::RunTool({"check", "--mend", "--json", file.string()}, session.GameFolder() / "tool");
 
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     const std::string expected = c.after.empty() ? c.before : c.after;
@@ -294,9 +413,9 @@ TEST_P(SettingsMend, WithoutMendOnlySaysSo) {
     EXPECT_THAT(Copies(file), testing::IsEmpty());
     const bool mendable = !c.after.empty();
     // The command on a line of its own, to be copied whole.
-    EXPECT_EQ(run.out.find(":\n  holvane-run check --mend " + file.string() + "\n") !=
-                  std::string::npos,
-              mendable)
+    EXPECT_EQ(
+        run.out.find(":\n  holvane-run check --mend " + file.string() + "\n") != std::string::npos,
+        mendable)
         << run.out;
     EXPECT_EQ(Normalized(run.out).find("of this file for you, keeping it as it is now in a copy "
                                        "beside it:") != std::string::npos,
@@ -355,9 +474,11 @@ TEST(SettingsMendFile, TheTextNamesTheHardLinkAndTheCopy) {
     EXPECT_THAT(run.out, HasSubstr("\nWritten:\n  " + deployed.string() + "\n"));
     EXPECT_THAT(run.out, HasSubstr("\nYour file as it was, byte for byte:\n  " +
                                    Copies(deployed)[0].string() + "\n"));
-    EXPECT_THAT(Normalized(run.out), HasSubstr("This file has 2 names (hard links; Vortex deploys"));
+    EXPECT_THAT(Normalized(run.out),
+                HasSubstr("This file has 2 names (hard links; Vortex deploys"));
     EXPECT_THAT(Normalized(run.out), HasSubstr("the staging copy too, holds the mend"));
-    EXPECT_THAT(Normalized(run.out), HasSubstr("To undo the mend, copy that file over Holvane.ini"));
+    EXPECT_THAT(Normalized(run.out),
+                HasSubstr("To undo the mend, copy that file over Holvane.ini"));
     EXPECT_THAT(run.out, HasSubstr("\nEvery entry is now used as written."));
 }
 
@@ -458,8 +579,8 @@ TEST(SettingsMendFile, AReadOnlyFileIsNotWritten) {
     test::WriteFile(file, kComma);
     MakeReadOnly(file);
 
-    const test::ToolRun run = test::RunTool({"check", "--mend", "--json", file.string()},
-                                            session.GameFolder() / "tool");
+    const test::ToolRun run =
+        test::RunTool({"check", "--mend", "--json", file.string()}, session.GameFolder() / "tool");
 
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_EQ(test::ReadFile(file), kComma);
@@ -477,12 +598,11 @@ TEST(SettingsMendFile, AReadOnlyFileIsNotWritten) {
 TEST(SettingsMendFile, NoRoomForTheCopyWritesNothing) {
     test::Session session;
     // 230 characters: the copy's name, 30 longer, is more than a file system's 255.
-    const test::fs::path file =
-        session.GameFolder() / "player" / (std::string(226, 'h') + ".ini");
+    const test::fs::path file = session.GameFolder() / "player" / (std::string(226, 'h') + ".ini");
     test::WriteFile(file, kComma);
 
-    const test::ToolRun run = test::RunTool({"check", "--mend", "--json", file.string()},
-                                            session.GameFolder() / "tool");
+    const test::ToolRun run =
+        test::RunTool({"check", "--mend", "--json", file.string()}, session.GameFolder() / "tool");
 
     EXPECT_EQ(run.status, 2) << run.out;
     EXPECT_EQ(test::ReadFile(file), kComma);
@@ -504,8 +624,8 @@ TEST(SettingsMendFile, AFileHeldByAnotherProgramIsNotWritten) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-    const test::ToolRun run = test::RunTool({"check", "--mend", "--json", file.string()},
-                                            session.GameFolder() / "tool");
+    const test::ToolRun run =
+        test::RunTool({"check", "--mend", "--json", file.string()}, session.GameFolder() / "tool");
 
     CloseHandle(held);
     EXPECT_EQ(run.status, 2) << run.out;
@@ -524,8 +644,8 @@ TEST(SettingsMendFile, ASymbolicLinksTargetIsMended) {
     test::fs::create_directories(link.parent_path());
     test::fs::create_symlink(target, link);
 
-    const test::ToolRun run = test::RunTool({"check", "--mend", "--json", link.string()},
-                                            session.GameFolder() / "tool");
+    const test::ToolRun run =
+        test::RunTool({"check", "--mend", "--json", link.string()}, session.GameFolder() / "tool");
 
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(test::fs::is_symlink(link));

@@ -154,7 +154,7 @@ MendedFile WriteMendedFile(const fs::path& path, std::string_view old, std::stri
     }
     if (result.copy.empty()) {
         result.why =
-            "its folder takes no new file, for the copy of its bytes (" + Error(error) + ")";
+            "no new file can be made beside it for the copy of its bytes (" + Error(error) + ")";
         CloseHandle(file);
         return result;
     }
