@@ -12,6 +12,7 @@
 #include "settings_check/Report.h"
 #include "settings_check/SettingsFile.h"
 #include "settings_check/TextOrBinary.h"
+#include "settings_check/TwoSystems.h"
 #include "settings_check/WhyNotUsed.h"
 #include "sim/files/FullPath.h"
 #include "sim/files/RegularFile.h"
@@ -114,6 +115,91 @@ std::vector<std::string> EncodingNotes(const FileModel& model) {
         "code page of the player's Windows"};
 }
 
+// What the check makes of one reading of the file: the plugin's run, and the file's lines as that
+// reader sees them.
+Report Judge(const PluginRun& run, FileModel model, const fs::path& file) {
+    model.whyUnread = WhyUnreadInTheFile(model);
+    if (run.copyHeld) {
+        model.whyUnread += std::string(model.whyUnread.empty() ? "" : "; and ") +
+                           "another program held the check's copy of the file open and let no "
+                           "one read it";
+    }
+    Report report;
+    report.problems = FileProblems(model, file.lexically_normal());
+    Told told(model.keys.size(), false);
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        report.entries.push_back(Evaluate(i, run, model, &told));
+    }
+    report.notes = NotesAbout(file);
+    for (std::string& note : EncodingNotes(model)) {
+        report.notes.push_back(std::move(note));
+    }
+    report.otherLines = OtherLines(model, told, &report.notes);
+    return report;
+}
+
+std::string UsedText(const Entry& entry) {
+    return entry.used + (!entry.asWritten      ? ""
+                         : entry.found.present ? ", as written"
+                                               : ", the default");
+}
+
+// The answer for system: its own, and what the other does where that differs. differ: what
+// Windows does otherwise, in paragraphs that say what each system does.
+Report OneAnswer(System system, Report wine, Report windows, std::vector<std::string> differ) {
+    if (system == System::kWine) {
+        // Harmless here: a note for a player who takes the file to Windows.
+        wine.notes.insert(wine.notes.end(), differ.begin(), differ.end());
+        return wine;
+    }
+    if (system == System::kBoth) {
+        for (std::size_t i = 0; i < windows.entries.size() && i < wine.entries.size(); ++i) {
+            Entry& entry = windows.entries[i];
+            const Entry& other = wine.entries[i];
+            if (entry.used != other.used || entry.asWritten != other.asWritten) {
+                entry.used += " on Windows";
+                entry.underWine = "under Proton or Wine the plugin uses " + UsedText(other);
+            }
+        }
+    }
+    windows.problems.insert(windows.problems.begin(), differ.begin(), differ.end());
+    return windows;
+}
+
+// A file in a game folder whose full path is longer than the plugin's reader takes: the plugin
+// finds it there but reads nothing from it, under Wine as on Windows (measured), so every key
+// gets its fallback, whatever the check's copy elsewhere gives. False, with why, when the plugin
+// cannot be played so.
+bool ReadNothingWhereItIs(const fs::path& file, Stage& stage, Report* report, std::string* why) {
+    const fs::path full = file.lexically_normal();
+    if (GameFolderOfSettings(full).empty() ||
+        platform::WindowsPathLength(Utf8Text(full)) <= platform::kLongestProfilePath) {
+        return true;
+    }
+    PluginRun unread;
+    if (!RunPluginAgain("", stage, &unread, why)) {
+        return false;
+    }
+    for (Entry& entry : report->entries) {
+        const Key& key = *entry.key;
+        entry.asWritten = false;
+        entry.underWine.clear();
+        entry.pluginLines.clear();
+        if (key.isSwitch) {
+            entry.switchValue = unread.bLogging;
+            entry.used = unread.bLogging == 1 ? "1 (logging on)" : "0 (logging off)";
+        } else {
+            entry.seconds = unread.times[static_cast<int>(key.situation)];
+            entry.used = SecondsText(entry.seconds);
+        }
+        entry.why =
+            "the plugin reads nothing from this file where it is, on Windows and under Proton or "
+            "Wine alike: its full path is too long for the INI reader (see below), so every key "
+            "gets its fallback";
+    }
+    return true;
+}
+
 int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     const Errors errors{out, err, options.json, options.program};
     const fs::path file = options.iniFile.empty()
@@ -150,28 +236,36 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     PluginRun run;
     std::string why = TooDeep(stage);
     Report report;
-    const bool ran = why.empty() && RunPlugin(options.pluginPath, contents, stage, &run, &why);
+    bool ran = why.empty() && RunPlugin(options.pluginPath, contents, stage, &run, &why);
     if (ran) {
-        FileModel model = ModelOf(contents);
-        model.whyUnread = WhyUnreadInTheFile(model);
-        if (run.copyHeld) {
-            model.whyUnread += std::string(model.whyUnread.empty() ? "" : "; and ") +
-                               "another program held the check's copy of the file open and let "
-                               "no one read it";
+        const bool windowsHost = options.system == System::kWindows;
+        const bool two = ReadOtherwiseByTheSystems(contents);
+        Report wine;
+        Report windows;
+        (windowsHost ? windows : wine) =
+            Judge(run, windowsHost ? WindowsModelOf(contents) : ModelOf(contents), file);
+        if (two) {
+            // The other system's reading, of the same text, on this one's reader.
+            PluginRun other;
+            ran = RunPluginAgain(windowsHost ? AsWineReadsIt(contents) : AsWindowsReadsIt(contents),
+                                 stage, &other, &why);
+            if (ran) {
+                (windowsHost ? wine : windows) =
+                    Judge(other, windowsHost ? ModelOf(contents) : WindowsModelOf(contents), file);
+            }
+        } else {
+            (windowsHost ? wine : windows) = windowsHost ? windows : wine;
         }
-        report.problems = FileProblems(model, file.lexically_normal());
-        Told told(model.keys.size(), false);
-        for (std::size_t i = 0; i < kKeyCount; ++i) {
-            report.entries.push_back(Evaluate(i, run, model, &told));
+        report = OneAnswer(options.system, std::move(wine), std::move(windows),
+                           WindowsOnlyProblems(ModelOf(contents), contents));
+        if (ran) {
+            ran = ReadNothingWhereItIs(file, stage, &report, &why);
         }
-        report.notes = NotesAbout(file);
-        for (std::string& note : EncodingNotes(model)) {
-            report.notes.push_back(std::move(note));
+        if (ran) {
+            // Planned and proved even without a mend, so that the report offers only a mend that
+            // holds.
+            mending = PlanAndProve(contents, file, stage, report.entries);
         }
-        report.otherLines = OtherLines(model, told, &report.notes);
-        // Planned and proved even without a mend, so that the report offers only a mend that
-        // holds.
-        mending = PlanAndProve(contents, file, stage, report.entries);
     }
     if (const std::string problem = own ? own->Remove() : ""; !problem.empty()) {
         errors.Say(problem);

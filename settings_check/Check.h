@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "settings_check/TwoSystems.h"
 #include "sim/stage/Stage.h"
 
 namespace settings_check {
@@ -21,6 +22,8 @@ struct CheckOptions {
     std::string iniFile;     // UTF-8; empty: .\Data\SFSE\Plugins\Holvane.ini of the current folder
     bool json = false;       // JSON lines instead of the text
     bool mend = false;       // --mend: write the mended file (settings_check/Mending.h)
+    // Whose answer: HolvaneCheck's system, or for holvane-run what each does where they differ.
+    System system = System::kBoth;
 
     // For a program of its own (HolvaneCheck.exe):
     std::string program = "holvane-run check";  // begins each error message

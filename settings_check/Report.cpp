@@ -26,6 +26,23 @@ std::string Quoted(const Typed& text) {
     return quoted + "\"";
 }
 
+// A paragraph beside its label, wrapped; a line of it that begins with two blanks (text to type,
+// as ; Holvane settings) stays whole on a line of its own.
+std::string Paragraph(const std::string& label, const std::string& text, std::size_t indent,
+                      std::size_t width) {
+    std::string result;
+    std::size_t start = 0;
+    for (bool first = true; start <= text.size(); first = false) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string part = text.substr(start, end - start);
+        result += !first && part.starts_with("  ")
+                      ? part + "\n"
+                      : Hanging(first ? label : "", part, first ? indent : 0, width);
+        start = end + 1;
+    }
+    return result;
+}
+
 void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
     std::fprintf(out, "\n%s\n", entry.key->name);
     if (entry.found.present) {
@@ -38,6 +55,9 @@ void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
                                 : entry.found.present ? ", as written"
                                                       : ", the default";
     std::fprintf(out, "  used:  %s%s\n", entry.used.c_str(), verdict);
+    if (!entry.underWine.empty()) {
+        std::fputs(Hanging("  Wine:", entry.underWine, 9, width).c_str(), out);
+    }
     if (entry.asWritten) {
         return;
     }
@@ -75,6 +95,7 @@ void PrintJsonEntry(std::FILE* out, const Entry& entry) {
         line.Add("why", entry.why);
     }
     line.Add("log", entry.pluginLines);
+    entry.underWine.empty() ? line.AddNull("underWine") : line.Add("underWine", entry.underWine);
     std::fputs(line.Text().c_str(), out);
 }
 
@@ -138,7 +159,7 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     std::fprintf(out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n%s",
                  report.file.c_str(), report.plugin.c_str(), report.pluginNote.c_str());
     for (const std::string& note : report.notes) {
-        std::fputs(Hanging("note:", note, 6, width).c_str(), out);
+        std::fputs(Paragraph("note:", note, 6, width).c_str(), out);
     }
     for (const Entry& entry : report.entries) {
         PrintEntry(out, entry, width);
@@ -187,7 +208,7 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     // A blank line before each; piece by piece: GCC 12 at -O3 warns falsely of "\n" + a temporary.
     for (const std::string& problem : report.problems) {
         std::fputs("\n", out);
-        std::fputs(Hanging("", problem, 0, width).c_str(), out);
+        std::fputs(Paragraph("", problem, 0, width).c_str(), out);
     }
     if (!report.noEffect.empty()) {
         std::fputs(report.problems.empty() ? "" : "\n", out);
