@@ -148,8 +148,8 @@ std::string UsedText(const Entry& entry) {
 // Windows does otherwise, in paragraphs that say what each system does.
 Report OneAnswer(System system, Report wine, Report windows, std::vector<std::string> differ) {
     if (system == System::kWine) {
-        // Harmless here: a note for a player who takes the file to Windows.
-        wine.notes.insert(wine.notes.end(), differ.begin(), differ.end());
+        // Harmless here: one note below, for a player who takes the file to Windows.
+        wine.otherSystem = std::move(differ);
         return wine;
     }
     if (system == System::kBoth) {

@@ -61,29 +61,6 @@ struct Decoded {
     std::vector<Line> lines;
 };
 
-// Whether contents is UTF-32 text: every character four bytes, none beyond U+10FFFF.
-bool IsUtf32(std::string_view contents, bool* bigEndian) {
-    if (contents.size() < 4 || contents.size() % 4 != 0) {
-        return false;
-    }
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(contents[i]); };
-    for (const bool big : {false, true}) {
-        bool fits = true;
-        bool some = false;
-        for (std::size_t i = 0; fits && i < contents.size(); i += 4) {
-            const unsigned top = big ? byte(i) : byte(i + 3);
-            const unsigned high = big ? byte(i + 1) : byte(i + 2);
-            fits = top == 0 && high <= 0x10;
-            some = some || (big ? byte(i + 3) : byte(i)) != 0;
-        }
-        if (fits && some) {
-            *bigEndian = big;
-            return true;
-        }
-    }
-    return false;
-}
-
 Units FromUtf16(std::string_view bytes, bool bigEndian) {
     const std::u16string units = text::Utf16Units(bytes, bigEndian);
     Units text;

@@ -329,8 +329,9 @@ void PrintMendHint(std::FILE* out, const MendPlan& plan, const std::string& comm
     std::fputs("\n", out);
     std::fputs(
         Hanging("",
-                "The check can mend " + (lines == 0 ? std::string("the file") : Lines(lines)) +
-                    " of this file for you, keeping it as it is now in a copy beside it:",
+                "The check can mend " +
+                    (lines == 0 ? std::string("this file") : Lines(lines) + " of this file") +
+                    " for you, keeping it as it is now in a copy beside it:",
                 0, width)
             .c_str(),
         out);

@@ -151,6 +151,7 @@ void PrintJsonSummary(std::FILE* out, const Report& report, int status) {
         .Add("problems", report.problems);
     report.noEffect.empty() ? summary.AddNull("noEffect")
                             : summary.Add("noEffect", report.noEffect);
+    summary.Add("otherSystem", report.otherSystem);
     std::fputs(summary.Text().c_str(), out);
 }
 
@@ -201,6 +202,10 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     }
     if (report.problems.empty() && report.noEffect.empty()) {
         std::fputs(("\n" + verdict + " Changes take effect at the next save load.\n").c_str(), out);
+        for (const std::string& other : report.otherSystem) {
+            std::fputs("\n", out);
+            std::fputs(Paragraph("note:", other, 6, width).c_str(), out);
+        }
         return;
     }
     // What matters most comes last, where a player looks first.
@@ -213,6 +218,10 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     if (!report.noEffect.empty()) {
         std::fputs(report.problems.empty() ? "" : "\n", out);
         std::fputs(Hanging("", report.noEffect, 0, width).c_str(), out);
+    }
+    for (const std::string& other : report.otherSystem) {
+        std::fputs("\n", out);
+        std::fputs(Paragraph("note:", other, 6, width).c_str(), out);
     }
 }
 

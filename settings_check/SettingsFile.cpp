@@ -206,7 +206,8 @@ FileModel ModelOf(const std::string& contents) {
     model.utf8Mark = contents.starts_with("\xEF\xBB\xBF");
     model.utf16BigEndian = contents.starts_with("\xFE\xFF");
     bool bigEndian = false;
-    model.utf16WithoutMark = IsUtf16WithoutMark(contents, &bigEndian);
+    model.utf32 = IsUtf32(contents, &bigEndian);
+    model.utf16WithoutMark = !model.utf32 && IsUtf16WithoutMark(contents, &bigEndian);
     if (model.utf16WithoutMark) {
         model.writtenLines =
             platform::ProfileLines((bigEndian ? "\xFE\xFF" : "\xFF\xFE") + contents);
@@ -281,6 +282,9 @@ const KeyLine* ReadLine(const FileModel& model, const char* key) {
 
 Absence WhyAbsent(const FileModel& model, int index, Told* told) {
     const char* const key = kKeys[index].name;
+    if (model.utf32) {
+        return {"the plugin reads no entry from this file, UTF-32 text (see below)", true};
+    }
     if (model.utf16WithoutMark) {
         // The reader's lines are no lines of the player's: say what the player wrote.
         const ProfileLine* written = nullptr;
@@ -442,7 +446,7 @@ std::string IgnoredLines(const FileModel& model, int index, const KeyLine& read,
 OtherLineList OtherLines(const FileModel& model, const Told& told,
                          std::vector<std::string>* notes) {
     OtherLineList reports;
-    if (model.utf16WithoutMark) {
+    if (model.utf16WithoutMark || model.utf32) {
         return reports;  // the reader's lines are none of the player's: FileProblems says why
     }
     // Lines passed over in sections not the plugin's, by section.
@@ -619,7 +623,16 @@ std::vector<std::string> WindowsOnlyProblems(const FileModel& model, const std::
 
 std::vector<std::string> FileProblems(const FileModel& model, const fs::path& path) {
     std::vector<std::string> problems;
-    if (model.utf16WithoutMark) {
+    if (model.utf32) {
+        // Read as UTF-16 (after FF FE 00 00) or as ANSI, a zero byte or three in every character:
+        // nothing of it is read, said once.
+        problems.push_back(
+            "The file is UTF-32 text (four bytes a character), which neither Windows' INI reader "
+            "nor Wine's reads: the plugin reads no entry from it, and every key gets its fallback "
+            "(" +
+            std::string(kFallbacks) +
+            "). Mend it (--mend writes it as UTF-8), or save it again in Notepad as UTF-8.");
+    } else if (model.utf16WithoutMark) {
         problems.push_back(
             "The file is UTF-16 text without a byte order mark (a zero byte in every other "
             "place). The plugin's reader takes it for ANSI text, one byte a character, and the "

@@ -48,6 +48,7 @@ struct FileModel {
     // after each character: writtenLines are its lines as the player wrote them.
     bool utf16WithoutMark = false;
     std::vector<ProfileLine> writtenLines;
+    bool utf32 = false;    // UTF-32 text, which no reader takes: nothing of it is read
     std::size_t nuls = 0;  // NUL characters in the file
     // What the check can tell of why the plugin read nothing from a line the reader above finds
     // (the byte order mark on Windows, a copy held by another program); empty: nothing.
