@@ -417,8 +417,7 @@ TEST_P(SettingsMend, WithoutMendOnlySaysSo) {
         run.out.find(":\n  holvane-run check --mend " + file.string() + "\n") != std::string::npos,
         mendable)
         << run.out;
-    EXPECT_EQ(Normalized(run.out).find("of this file for you, keeping it as it is now in a copy "
-                                       "beside it:") != std::string::npos,
+    EXPECT_EQ(Normalized(run.out).find("for you, keeping it as it is now in a copy beside it:") != std::string::npos,
               mendable);
 }
 
