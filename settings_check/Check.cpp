@@ -20,6 +20,11 @@
 #include "sim/stage/Errors.h"
 #include "sim/stage/Stage.h"
 
+#if !defined(_WIN32)
+#include <pwd.h>
+#include <sys/stat.h>
+#endif
+
 namespace settings_check {
 
 namespace {
@@ -39,6 +44,27 @@ std::string OnItsOwnLine(const fs::path& path) {
     return "\n  " + Utf8Text(path) + "\n";
 }
 
+// How a player gets a file back that another user's account made theirs.
+std::string GiveItBack(const fs::path& path) {
+#if defined(_WIN32)
+    (void)path;
+    return "Give your account the right to read and change it: the file's Properties, Security, "
+           "Edit, your user name, Full control (or, in a console run as administrator: icacls "
+           "FILE /grant %USERNAME%:F)";
+#else
+    struct stat status {};
+    std::string owner = "another user";
+    if (stat(path.c_str(), &status) == 0) {
+        const passwd* const user = getpwuid(status.st_uid);
+        owner = user != nullptr ? std::string(user->pw_name)
+                                : "the user of id " + std::to_string(status.st_uid);
+    }
+    return "Its owner is " + owner +
+           ": make it yours again (sudo chown \"$USER\" FILE), or let yourself read it (chmod "
+           "u+rw FILE, as its owner)";
+#endif
+}
+
 bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* contents,
               const Errors& errors) {
     sim::files::FileBytes file = sim::files::ReadRegularFile(path, kLargestSettingsFile);
@@ -54,6 +80,13 @@ bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* co
                kFallbacks +
                "), and its log has no \"couldn't be found\" line. Close that program, then check "
                "again";
+    }
+    if (file.denied) {
+        // The plugin, run as the player, is denied it too.
+        why += std::string(
+                   ". The plugin cannot read it either: the game finds the file but reads "
+                   "nothing from it, so every key gets its fallback (") +
+               kFallbacks + "). " + GiveItBack(path);
     }
     std::error_code error;
     const std::string other = LookAlike(path);

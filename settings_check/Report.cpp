@@ -43,10 +43,40 @@ std::string Paragraph(const std::string& label, const std::string& text, std::si
     return result;
 }
 
+// A value as found, or, when it is long, its start and its length: read once, not printed whole.
+std::string FoundText(const Entry& entry) {
+    constexpr std::size_t kLongest = 80;
+    const Typed typed{entry.typed, entry.ansi};
+    const std::size_t count = CharacterCount(typed);
+    if (count <= kLongest) {
+        return Quoted(typed);
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kLongest; ++i) {
+        NextCharacter(typed, &at);
+    }
+    return Quoted({entry.typed.substr(0, at), entry.ansi}) + "... (" + std::to_string(count) +
+           " characters)";
+}
+
+// A log line, or its start when it quotes a long value.
+std::string LogText(const std::string& line) {
+    constexpr std::size_t kLongest = 200;
+    const std::string condensed = Condensed(line);
+    if (condensed.size() <= kLongest) {
+        return condensed;
+    }
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(condensed[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return condensed.substr(0, cut) + "... (" + std::to_string(condensed.size()) + " bytes)";
+}
+
 void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
     std::fprintf(out, "\n%s\n", entry.key->name);
     if (entry.found.present) {
-        std::fprintf(out, "  found: %s%s\n", Quoted({entry.typed, entry.ansi}).c_str(),
+        std::fprintf(out, "  found: %s%s\n", FoundText(entry).c_str(),
                      entry.line != 0 ? (" (line " + std::to_string(entry.line) + ")").c_str() : "");
     } else {
         std::fprintf(out, "  found: (no entry)\n");
@@ -70,7 +100,7 @@ void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
             out);
     }
     for (const std::string& line : entry.pluginLines) {
-        std::fputs(Hanging("  log:", Condensed(line), 9, width).c_str(), out);
+        std::fputs(Hanging("  log:", LogText(line), 9, width).c_str(), out);
     }
 }
 

@@ -799,6 +799,17 @@ const std::vector<FileCase>& FileCases() {
           "time holds only the digits 0-9 and a dot; a time takes no sign"},
          {},
          {"this file is not UTF-8 text but ANSI"}},
+        // Word makes "..." one character: 0x85 in Windows-1252.
+        {"AnsiEllipsis",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\x85\n"
+         "fFirstPersonMeleeGunLowerTime=2.5\nfThirdPersonMeleeGunLowerTime=4\n",
+         1,
+         {"",
+          "the byte 0x85, a horizontal ellipsis in Windows-1252 (U+2026) at character 5 is not "
+          "allowed",
+          "", ""},
+         {},
+         {"this file is not UTF-8 text but ANSI"}},
         {"AnsiNoBreakSpaceInAKey",
          "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n"
          "fFirstPersonMeleeGunLowerTime\xA0= 2.5\nfThirdPersonMeleeGunLowerTime=4\n",
@@ -900,6 +911,36 @@ TEST(SettingsCheckFile, AByteOrderMarkBeforeSettingsAndASecondOne) {
                           "a key"));
     EXPECT_THAT(Texts(lines[6].at("problems"))[0],
                 HasSubstr("reads nothing from it (it reads the second one, line 6, instead)"));
+}
+
+// A reason of the file's own (UTF-16 without a mark) is no missing key: no word of the default.
+TEST(SettingsCheckFile, TheDefaultIsAdvisedOnlyWhereTheKeyIsMissing) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    for (const auto& [contents, advised] : std::vector<std::pair<std::string, bool>>{
+             {Utf16(kGoodCrLf, false).substr(2), false}, {"[Settings]\nbLogging=1\n", true}}) {
+        test::WriteFile(file, contents);
+        const test::ToolRun run =
+            test::RunTool({"check", "--json", file.string()}, session.Documents());
+        const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+        ASSERT_GE(lines.size(), 4u) << run.out;
+        EXPECT_EQ(lines[3].at("why").text.find("not the default 3") != std::string::npos, advised)
+            << lines[3].at("why").text;
+    }
+}
+
+// A value of 10,000 characters: its start and its length, never the whole of it.
+TEST(SettingsCheckFile, ALongValueIsShownByItsStartAndLength) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, "[Settings]\nfNonMeleeGunLowerTime=" + std::string(10000, '9') + "\n");
+
+    const test::ToolRun run = test::RunTool({"check", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.out,
+                HasSubstr("  found: \"" + std::string(80, '9') + "\"... (9999 characters)"));
+    EXPECT_EQ(run.out.find(std::string(300, '9')), std::string::npos) << "printed whole";
 }
 
 // A file of endless mistakes: each is counted, the first thousand listed.

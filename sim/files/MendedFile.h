@@ -39,8 +39,15 @@ MendedFile WriteMendedFile(const std::filesystem::path& path, std::string_view o
 // 1, 2...
 inline std::filesystem::path CopyName(const std::filesystem::path& path, const std::string& stamp,
                                       int attempt) {
+    // Piece by piece: GCC 12 at -O3 warns falsely of "." + a temporary.
+    std::string suffix = ".before-mend-";
+    suffix += stamp;
+    if (attempt != 0) {
+        suffix += '-';
+        suffix += std::to_string(attempt + 1);
+    }
     std::filesystem::path copy = path;
-    copy += ".before-mend-" + stamp + (attempt == 0 ? "" : "-" + std::to_string(attempt + 1));
+    copy += suffix;
     return copy;
 }
 
