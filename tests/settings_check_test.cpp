@@ -505,7 +505,10 @@ TEST_P(SettingsCheck, SaysItInTextWithinTheWidth) {
     const bool allAsWritten = c.key < 0 || c.entry.asWritten;
     const bool ok = allAsWritten && c.others.empty();
     EXPECT_EQ(run.status, ok ? 0 : 1) << run.err;
-    ExpectWithin(run.out, 100, {file.string(), sim::PluginBesideProgram()});
+    // The command that mends, to be copied whole, as the paths.
+    ExpectWithin(run.out, 100,
+                 {file.string(), sim::PluginBesideProgram(),
+                  "holvane-run check --mend \"" + file.string() + "\""});
     EXPECT_THAT(run.out, HasSubstr(ok             ? "\nEvery entry is used as written."
                                    : allAsWritten ? "\nThe plugin reads nothing from 1 line"
                                                   : " not used as written"));
