@@ -413,11 +413,13 @@ TEST_P(SettingsMend, WithoutMendOnlySaysSo) {
     EXPECT_THAT(Copies(file), testing::IsEmpty());
     const bool mendable = !c.after.empty();
     // The command on a line of its own, to be copied whole.
-    EXPECT_EQ(
-        run.out.find(":\n  holvane-run check --mend " + file.string() + "\n") != std::string::npos,
-        mendable)
+    const std::string named =
+        file.string().find(' ') == std::string::npos ? file.string() : "\"" + file.string() + "\"";
+    EXPECT_EQ(run.out.find(":\n  holvane-run check --mend " + named + "\n") != std::string::npos,
+              mendable)
         << run.out;
-    EXPECT_EQ(Normalized(run.out).find("for you, keeping it as it is now in a copy beside it:") != std::string::npos,
+    EXPECT_EQ(Normalized(run.out).find("for you, keeping it as it is now in a copy beside it:") !=
+                  std::string::npos,
               mendable);
 }
 
