@@ -7,14 +7,18 @@
 //   double-clicked in the game folder   checks Data\SFSE\Plugins\Holvane.ini there (the program
 //                                       sits in Starfield\HolvaneCheck\, a folder of its own)
 //   a settings file dropped onto it     checks that file (Windows passes its full path)
-//   HolvaneCheck.exe [FILE] [--json]    from a console; --help prints HolvaneCheck.txt
+//   HolvaneCheck.exe [FILE] [--json] [--mend]
+//                                       from a console; --help prints HolvaneCheck.txt; --mend
+//                                       mends the file (in a window of its own it asks)
 //
 // The program's folder holds only what its archive put there: the libraries a program imports are
 // bound before any code of it runs, and under Wine a native-first override would take them from
 // beside it (a game folder holds other mods' DLLs).
 //
 // Exit status as the check's: 0 every line used as written, 1 one is not or the game runs no
-// Holvane from that folder (the last line says which), 2 no check.
+// Holvane from that folder (the last line says which), 2 no check; with a mend, 0 mended and every
+// entry used as written, 1 something left to mend by hand, 2 nothing could be written. The answer
+// is for the system it runs on, Windows or Wine (RunsUnderWine.h).
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -30,6 +34,8 @@
 #include "holvane_check/Console.h"
 #include "holvane_check/HelpText.h"
 #include "holvane_check/InstalledPlugin.h"
+#include "holvane_check/MendQuestion.h"
+#include "holvane_check/RunsUnderWine.h"
 #include "holvane_check/StackGuard.h"
 #include "holvane_check/SystemLibrary.h"
 #include "platform/FileText.h"
@@ -48,7 +54,7 @@ using sim::files::Utf8Text;
 
 constexpr const char* kProgram = "HolvaneCheck";
 constexpr const char* kUsage =
-    "usage: HolvaneCheck.exe [FILE] [--json]\n"
+    "usage: HolvaneCheck.exe [FILE] [--json] [--mend]\n"
     "       HolvaneCheck.exe --help\n";
 
 // Whether every library the process loads comes from System32, set before anything loads one,
@@ -237,9 +243,10 @@ std::string PluginJson(const fs::path& carried, const holvane_check::CarriedCopy
 const sim::stage::ScratchWords kScratchWords{"its scratch folder", true, "could not remove",
                                              kProgram};
 
-// One check on a stage of its own, removed once the plugin is let go.
+// One check on a stage of its own, removed once the plugin is let go. ask: in a window of its own,
+// the question whether to mend.
 Result RunCheck(settings_check::CheckOptions options, const fs::path& carried,
-                const holvane_check::Installed& installed) {
+                const holvane_check::Installed& installed, bool ask, std::size_t width) {
     Result result;
     result.json = options.json;
     std::error_code error;
@@ -273,13 +280,17 @@ Result RunCheck(settings_check::CheckOptions options, const fs::path& carried,
     options.pluginShown = Utf8Text(carried);
     options.pluginNote = PluginNote(copy, installed);
     options.stage = &stage;
+    std::size_t shown = 0;  // of the report, what the question showed already
+    if (ask) {
+        options.askToMend = holvane_check::MendQuestion(stage.Root() / "report.txt", width, &shown);
+    }
     result.status = settings_check::CheckSettings(options, out, err);
     std::fclose(out);
     std::fclose(err);
     // The plugin is called no more: its log goes, so that its folder can go too.
     sim::stage::Stage::ClosePluginLog();
     copy.Release();
-    result.out = platform::ReadWholeFile(stage.Root() / "report.txt").value_or("");
+    result.out = platform::ReadWholeFile(stage.Root() / "report.txt").value_or("").substr(shown);
     result.err = platform::ReadWholeFile(stage.Root() / "errors.txt").value_or("");
     if (options.json) {
         result.out = PluginJson(carried, copy, installed) + result.out;
@@ -301,12 +312,13 @@ Result Run(const std::vector<std::string>& arguments, const holvane_check::Conso
             result.out = kPlayerText;
             return result;
         }
-        if (argument.size() > 1 && argument[0] == '-' && argument != "--json") {
+        if (argument.size() > 1 && argument[0] == '-' && argument != "--json" &&
+            argument != "--mend") {
             result.Fail("unknown option " + argument +
                         (result.json ? "" : "\n" + std::string(kUsage)));
             return result;
         }
-        if (argument != "--json") {
+        if (argument != "--json" && argument != "--mend") {
             files.push_back(argument);
         }
     }
@@ -336,9 +348,14 @@ Result Run(const std::vector<std::string>& arguments, const holvane_check::Conso
     options.program = kProgram;
     options.width = console.width;
     options.noEffect = holvane_check::NoEffect(installed, settingsFile);
+    options.mend = std::find(arguments.begin(), arguments.end(), "--mend") != arguments.end();
+    options.usage = "HolvaneCheck.exe";
+    options.system = holvane_check::WineVersion().empty() ? settings_check::System::kWindows
+                                                          : settings_check::System::kWine;
     const bool json = result.json;
     // The copy beside the program, in the folder of its own the archive gave it.
-    result = RunCheck(options, ProgramFolder() / "Holvane.dll", installed);
+    result = RunCheck(options, ProgramFolder() / "Holvane.dll", installed,
+                      console.ownWindow && !json && !options.mend, console.width);
     result.json = json;
     if (result.status == 2 && !hint.empty()) {
         if (json) {

@@ -49,7 +49,7 @@ std::string Absolute(const std::string& path) {
 constexpr const char* kUsage =
     "usage: holvane-run [--plugin PATH] [--game-folder DIR [--replace-ini]] [--keep] [--json]\n"
     "                   [SCENARIO]\n"
-    "       holvane-run check [--plugin PATH] [--json] [INI]\n"
+    "       holvane-run check [--plugin PATH] [--json] [--mend] [INI]\n"
     "       holvane-run --help | --version\n";
 
 struct CommandLine {
@@ -59,6 +59,7 @@ struct CommandLine {
     bool json = false;
     bool keep = false;
     bool replaceIni = false;
+    bool mend = false;
     std::string plugin;
     std::string gameFolder;
     std::string file;
@@ -122,6 +123,12 @@ bool Read(const std::vector<std::string>& args, CommandLine* line, std::string* 
             line->keep = true;
         } else if (argument == "--replace-ini") {
             line->replaceIni = true;
+        } else if (argument == "--mend") {
+            if (!line->check) {
+                *error = "--mend is for check: " + Command() + " check --mend [INI]";
+                return false;
+            }
+            line->mend = true;
         } else if (argument == "--plugin") {
             line->plugin = args[++i];
         } else if (argument == "--game-folder") {
@@ -169,6 +176,7 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (line.check) {
         settings_check::CheckOptions options{plugin, line.file, line.json};
         options.usage = Command() + " check";
+        options.mend = line.mend;
         return settings_check::CheckSettings(options, out, err);
     }
     PlayOptions options;
@@ -232,11 +240,26 @@ std::string HelpText() {
         "  and a Holvane.ini.txt beside the file, which Windows shows as Holvane.ini.\n"
         "  Characters that cannot be seen or told apart (a no-break space, a zero-width\n"
         "  space, curly quotes, full-width digits...) are named by code point and name.\n"
+        "  Where Windows and Proton or Wine read the file otherwise, it says what each does.\n"
+        "  --mend             writes the file mended where a mistake has one certain meaning\n"
+        "                     (a decimal comma, look-alike characters, a byte order mark, a\n"
+        "                     note after a value, a misspelt key, a key outside [Settings],\n"
+        "                     an encoding the plugin cannot read on both systems), once the\n"
+        "                     plugin read the mended text as meant; the file as it was is\n"
+        "                     kept beside it as Holvane.ini.before-mend-DATE-TIME. Exit\n"
+        "                     status: 0 mended (or nothing to mend), every entry used as\n"
+        "                     written; 1 something left to mend by hand; 2 nothing could be\n"
+        "                     written (read-only, held by another program, changed meanwhile)\n"
         "  --json             a JSON object a line: an \"entry\" line per key (key, inFile,\n"
         "                     found, line, used, asWritten, why, log), a \"line\" line per\n"
         "                     other line the plugin reads nothing from (line, text, why) and\n"
         "                     a \"summary\" line (file, entries, notAsWritten, otherLines, ok,\n"
-        "                     notes, noEffect); errors are \"error\" lines (message)\n"
+        "                     notes, noEffect); errors are \"error\" lines (message); with\n"
+        "                     --mend, before the summary, a \"mend\" line per mend (line,\n"
+        "                     what, before, after), a \"leftAsWritten\" line per line left\n"
+        "                     (line, text, why), an \"afterMend\" line per key once written\n"
+        "                     (key, used, asWritten, why) and a \"mended\" line (written,\n"
+        "                     file, copy, throughLink, names, encoding, why)\n"
         "  Exit status: 0 every entry is used as written, or left out where the plugin then\n"
         "  uses the documented default, and no other line is a mistake; 1 one is; 2 the file\n"
         "  cannot be read, is not a text file, is not a file at all (a pipe, a device) or\n"

@@ -101,6 +101,8 @@ constexpr Named kNamed[] = {
     {0x201D, Kind::kQuote, "right double quotation mark", '"'},
     {0x201E, Kind::kQuote, "double low-9 quotation mark", '"'},
     {0x201F, Kind::kQuote, "double high-reversed-9 quotation mark", '"'},
+    // Windows-1252's 0x85, which Word makes of "...".
+    {0x2026, Kind::kOther, "horizontal ellipsis", '\0'},
     {0x2028, Kind::kInvisible, "line separator", '\0'},
     {0x2029, Kind::kInvisible, "paragraph separator", '\0'},
     {0x202A, Kind::kInvisible, "left-to-right embedding", '\0'},

@@ -7,16 +7,23 @@
 
 #include "platform/IniReader.h"
 #include "settings_check/Keys.h"
+#include "settings_check/Mending.h"
 #include "settings_check/PluginRun.h"
 #include "settings_check/Report.h"
 #include "settings_check/SettingsFile.h"
 #include "settings_check/TextOrBinary.h"
+#include "settings_check/TwoSystems.h"
 #include "settings_check/WhyNotUsed.h"
 #include "sim/files/FullPath.h"
 #include "sim/files/RegularFile.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/stage/Errors.h"
 #include "sim/stage/Stage.h"
+
+#if !defined(_WIN32)
+#include <pwd.h>
+#include <sys/stat.h>
+#endif
 
 namespace settings_check {
 
@@ -37,6 +44,27 @@ std::string OnItsOwnLine(const fs::path& path) {
     return "\n  " + Utf8Text(path) + "\n";
 }
 
+// How a player gets a file back that another user's account made theirs.
+std::string GiveItBack(const fs::path& path) {
+#if defined(_WIN32)
+    (void)path;
+    return "Give your account the right to read and change it: the file's Properties, Security, "
+           "Edit, your user name, Full control (or, in a console run as administrator: icacls "
+           "FILE /grant %USERNAME%:F)";
+#else
+    struct stat status {};
+    std::string owner = "another user";
+    if (stat(path.c_str(), &status) == 0) {
+        const passwd* const user = getpwuid(status.st_uid);
+        owner = user != nullptr ? std::string(user->pw_name)
+                                : "the user of id " + std::to_string(status.st_uid);
+    }
+    return "Its owner is " + owner +
+           ": make it yours again (sudo chown \"$USER\" FILE), or let yourself read it (chmod "
+           "u+rw FILE, as its owner)";
+#endif
+}
+
 bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* contents,
               const Errors& errors) {
     sim::files::FileBytes file = sim::files::ReadRegularFile(path, kLargestSettingsFile);
@@ -52,6 +80,13 @@ bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* co
                kFallbacks +
                "), and its log has no \"couldn't be found\" line. Close that program, then check "
                "again";
+    }
+    if (file.denied) {
+        // The plugin, run as the player, is denied it too.
+        why += std::string(
+                   ". The plugin cannot read it either: the game finds the file but reads "
+                   "nothing from it, so every key gets its fallback (") +
+               kFallbacks + "). " + GiveItBack(path);
     }
     std::error_code error;
     const std::string other = LookAlike(path);
@@ -97,6 +132,11 @@ std::string TooDeep(const Stage& stage) {
            ".";
 }
 
+// A path in a command to type: in quotes when it holds a blank.
+std::string Quoted(const std::string& path) {
+    return path.find_first_of(" \t") == std::string::npos ? path : "\"" + path + "\"";
+}
+
 // A note about a file in an ANSI code page, whose characters outside ASCII show as bytes.
 std::vector<std::string> EncodingNotes(const FileModel& model) {
     if (!model.ansi) {
@@ -106,6 +146,91 @@ std::vector<std::string> EncodingNotes(const FileModel& model) {
         "this file is not UTF-8 text but ANSI, in a code page of Windows: the check shows "
         "its characters outside ASCII as bytes (\\xE9); the plugin reads them in the "
         "code page of the player's Windows"};
+}
+
+// What the check makes of one reading of the file: the plugin's run, and the file's lines as that
+// reader sees them.
+Report Judge(const PluginRun& run, FileModel model, const fs::path& file) {
+    model.whyUnread = WhyUnreadInTheFile(model);
+    if (run.copyHeld) {
+        model.whyUnread += std::string(model.whyUnread.empty() ? "" : "; and ") +
+                           "another program held the check's copy of the file open and let no "
+                           "one read it";
+    }
+    Report report;
+    report.problems = FileProblems(model, file.lexically_normal());
+    Told told(model.keys.size(), false);
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+        report.entries.push_back(Evaluate(i, run, model, &told));
+    }
+    report.notes = NotesAbout(file);
+    for (std::string& note : EncodingNotes(model)) {
+        report.notes.push_back(std::move(note));
+    }
+    report.otherLines = OtherLines(model, told, &report.notes);
+    return report;
+}
+
+std::string UsedText(const Entry& entry) {
+    return entry.used + (!entry.asWritten      ? ""
+                         : entry.found.present ? ", as written"
+                                               : ", the default");
+}
+
+// The answer for system: its own, and what the other does where that differs. differ: what
+// Windows does otherwise, in paragraphs that say what each system does.
+Report OneAnswer(System system, Report wine, Report windows, std::vector<std::string> differ) {
+    if (system == System::kWine) {
+        // Harmless here: one note below, for a player who takes the file to Windows.
+        wine.otherSystem = std::move(differ);
+        return wine;
+    }
+    if (system == System::kBoth) {
+        for (std::size_t i = 0; i < windows.entries.size() && i < wine.entries.size(); ++i) {
+            Entry& entry = windows.entries[i];
+            const Entry& other = wine.entries[i];
+            if (entry.used != other.used || entry.asWritten != other.asWritten) {
+                entry.used += " on Windows";
+                entry.underWine = "under Proton or Wine the plugin uses " + UsedText(other);
+            }
+        }
+    }
+    windows.problems.insert(windows.problems.begin(), differ.begin(), differ.end());
+    return windows;
+}
+
+// A file in a game folder whose full path is longer than the plugin's reader takes: the plugin
+// finds it there but reads nothing from it, under Wine as on Windows (measured), so every key
+// gets its fallback, whatever the check's copy elsewhere gives. False, with why, when the plugin
+// cannot be played so.
+bool ReadNothingWhereItIs(const fs::path& file, Stage& stage, Report* report, std::string* why) {
+    const fs::path full = file.lexically_normal();
+    if (GameFolderOfSettings(full).empty() ||
+        platform::WindowsPathLength(Utf8Text(full)) <= platform::kLongestProfilePath) {
+        return true;
+    }
+    PluginRun unread;
+    if (!RunPluginAgain("", stage, &unread, why)) {
+        return false;
+    }
+    for (Entry& entry : report->entries) {
+        const Key& key = *entry.key;
+        entry.asWritten = false;
+        entry.underWine.clear();
+        entry.pluginLines.clear();
+        if (key.isSwitch) {
+            entry.switchValue = unread.bLogging;
+            entry.used = unread.bLogging == 1 ? "1 (logging on)" : "0 (logging off)";
+        } else {
+            entry.seconds = unread.times[static_cast<int>(key.situation)];
+            entry.used = SecondsText(entry.seconds);
+        }
+        entry.why =
+            "the plugin reads nothing from this file where it is, on Windows and under Proton or "
+            "Wine alike: its full path is too long for the INI reader (see below), so every key "
+            "gets its fallback";
+    }
+    return true;
 }
 
 int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
@@ -139,28 +264,41 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
     Stage& stage = own ? *own : *options.stage;
+    const bool mendWanted = options.mend || static_cast<bool>(options.askToMend);
+    Mending mending;
     PluginRun run;
     std::string why = TooDeep(stage);
     Report report;
-    const bool ran = why.empty() && RunPlugin(options.pluginPath, contents, stage, &run, &why);
+    bool ran = why.empty() && RunPlugin(options.pluginPath, contents, stage, &run, &why);
     if (ran) {
-        FileModel model = ModelOf(contents);
-        model.whyUnread = WhyUnreadInTheFile(model);
-        if (run.copyHeld) {
-            model.whyUnread += std::string(model.whyUnread.empty() ? "" : "; and ") +
-                               "another program held the check's copy of the file open and let "
-                               "no one read it";
+        const bool windowsHost = options.system == System::kWindows;
+        const bool two = ReadOtherwiseByTheSystems(contents);
+        Report wine;
+        Report windows;
+        (windowsHost ? windows : wine) =
+            Judge(run, windowsHost ? WindowsModelOf(contents) : ModelOf(contents), file);
+        if (two) {
+            // The other system's reading, of the same text, on this one's reader.
+            PluginRun other;
+            ran = RunPluginAgain(windowsHost ? AsWineReadsIt(contents) : AsWindowsReadsIt(contents),
+                                 stage, &other, &why);
+            if (ran) {
+                (windowsHost ? wine : windows) =
+                    Judge(other, windowsHost ? ModelOf(contents) : WindowsModelOf(contents), file);
+            }
+        } else {
+            (windowsHost ? wine : windows) = windowsHost ? windows : wine;
         }
-        report.problems = FileProblems(model, file.lexically_normal());
-        Told told(model.keys.size(), false);
-        for (std::size_t i = 0; i < kKeyCount; ++i) {
-            report.entries.push_back(Evaluate(i, run, model, &told));
+        report = OneAnswer(options.system, std::move(wine), std::move(windows),
+                           WindowsOnlyProblems(ModelOf(contents), contents));
+        if (ran) {
+            ran = ReadNothingWhereItIs(file, stage, &report, &why);
         }
-        report.notes = NotesAbout(file);
-        for (std::string& note : EncodingNotes(model)) {
-            report.notes.push_back(std::move(note));
+        if (ran) {
+            // Planned and proved even without a mend, so that the report offers only a mend that
+            // holds.
+            mending = PlanAndProve(contents, file, stage, report.entries);
         }
-        report.otherLines = OtherLines(model, told, &report.notes);
     }
     if (const std::string problem = own ? own->Remove() : ""; !problem.empty()) {
         errors.Say(problem);
@@ -174,13 +312,57 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     report.plugin = options.pluginShown.empty() ? options.pluginPath : options.pluginShown;
     report.pluginNote = options.pluginNote;
     report.noEffect = options.noEffect;
+    if (!mendWanted || (!mending.plan.Changes() && mending.plan.left.empty())) {
+        if (options.json) {
+            PrintJson(out, report);
+        } else {
+            PrintText(out, report, options.width);
+            if (mending.proved && !mendWanted) {
+                PrintMendHint(out, mending.plan,
+                              options.usage + " --mend" +
+                                  (options.iniFile.empty() ? "" : " " + Quoted(options.iniFile)),
+                              options.width);
+            }
+        }
+        std::fflush(out);
+        return StatusOf(report);
+    }
     if (options.json) {
-        PrintJson(out, report);
+        PrintJson(out, report, /*summary=*/false);
     } else {
         PrintText(out, report, options.width);
     }
+    if (!mending.plan.Changes()) {
+        // Nothing the check may mend: what it leaves, and why.
+        options.json ? PrintMendJson(out, file, mending)
+                     : PrintMendOutcome(out, file, mending, options.width);
+        if (options.json) {
+            PrintJsonSummary(out, report, StatusOf(report));
+        }
+        std::fflush(out);
+        return StatusOf(report);
+    }
+    mending.accepted = options.mend;
+    if (!options.mend && mending.proved) {
+        if (!options.json) {
+            PrintMendPlan(out, mending, options.width);
+        }
+        std::fflush(out);
+        mending.asked = true;
+        mending.accepted = options.askToMend(MendQuestion(file, mending));
+    }
+    if (mending.accepted) {
+        WriteMend(file, contents, &mending);
+    }
+    const int status = mending.accepted || !mending.proved ? MendStatus(mending) : StatusOf(report);
+    if (options.json) {
+        PrintMendJson(out, file, mending);
+        PrintJsonSummary(out, report, status);
+    } else {
+        PrintMendOutcome(out, file, mending, options.width);
+    }
     std::fflush(out);
-    return StatusOf(report);
+    return status;
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "settings_check/TwoSystems.h"
 #include "sim/stage/Stage.h"
 
 namespace settings_check {
@@ -19,6 +21,9 @@ struct CheckOptions {
     std::string pluginPath;  // absolute, UTF-8
     std::string iniFile;     // UTF-8; empty: .\Data\SFSE\Plugins\Holvane.ini of the current folder
     bool json = false;       // JSON lines instead of the text
+    bool mend = false;       // --mend: write the mended file (settings_check/Mending.h)
+    // Whose answer: HolvaneCheck's system, or for holvane-run what each does where they differ.
+    System system = System::kBoth;
 
     // For a program of its own (HolvaneCheck.exe):
     std::string program = "holvane-run check";  // begins each error message
@@ -33,12 +38,17 @@ struct CheckOptions {
     // Null: a stage of the check's own, in a scratch folder removed at its end. Given: the plugin
     // plays on it and the caller removes it.
     sim::stage::Stage* stage = nullptr;
+    // Without mend, when there is something to mend: asked once, with the question (which names
+    // the copy kept), after the report so far is on out; true: mend. Null: no question.
+    std::function<bool(const std::string& question)> askToMend = {};
 };
 
 // 0 when every entry is used as written (or left out with the documented default used) and every
 // other line of the file is blank, a note or a section the plugin does not read; 1 when an entry
 // or a line is not used as the player wrote it, or options.noEffect says why nothing is; 2 when
-// the file cannot be read or the plugin cannot be run. Results go to out,
+// the file cannot be read or the plugin cannot be run. With a mend (mend, or a yes to askToMend):
+// 0 the file is mended, or had nothing to mend, and every entry is used as written; 1 something is
+// left that the check may not mend; 2 nothing could be written. Results go to out,
 // errors to err (with json, JSON lines on out). Paths are UTF-8 text. On Windows a scratch
 // folder of the check's own goes when the process exits (sim/stage/Stage.h).
 int CheckSettings(const CheckOptions& options, std::FILE* out, std::FILE* err);

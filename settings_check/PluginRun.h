@@ -31,4 +31,9 @@ struct PluginRun {
 bool RunPlugin(const std::string& pluginPath, const std::string& contents, sim::stage::Stage& stage,
                PluginRun* run, std::string* why);
 
+// The plugin RunPlugin started on the stage, at one more save load, of contents: as it would read
+// them at its first (the mended file, or how Windows reads the file).
+bool RunPluginAgain(const std::string& contents, sim::stage::Stage& stage, PluginRun* run,
+                    std::string* why);
+
 }  // namespace settings_check

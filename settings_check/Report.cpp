@@ -26,10 +26,57 @@ std::string Quoted(const Typed& text) {
     return quoted + "\"";
 }
 
+// A paragraph beside its label, wrapped; a line of it that begins with two blanks (text to type,
+// as ; Holvane settings) stays whole on a line of its own.
+std::string Paragraph(const std::string& label, const std::string& text, std::size_t indent,
+                      std::size_t width) {
+    std::string result;
+    std::size_t start = 0;
+    for (bool first = true; start <= text.size(); first = false) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string part = text.substr(start, end - start);
+        result += !first && part.starts_with("  ")
+                      ? part + "\n"
+                      : Hanging(first ? label : "", part, first ? indent : 0, width);
+        start = end + 1;
+    }
+    return result;
+}
+
+// A value as found, or, when it is long, its start and its length: read once, not printed whole.
+std::string FoundText(const Entry& entry) {
+    constexpr std::size_t kLongest = 80;
+    const Typed typed{entry.typed, entry.ansi};
+    const std::size_t count = CharacterCount(typed);
+    if (count <= kLongest) {
+        return Quoted(typed);
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kLongest; ++i) {
+        NextCharacter(typed, &at);
+    }
+    return Quoted({entry.typed.substr(0, at), entry.ansi}) + "... (" + std::to_string(count) +
+           " characters)";
+}
+
+// A log line, or its start when it quotes a long value.
+std::string LogText(const std::string& line) {
+    constexpr std::size_t kLongest = 200;
+    const std::string condensed = Condensed(line);
+    if (condensed.size() <= kLongest) {
+        return condensed;
+    }
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(condensed[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return condensed.substr(0, cut) + "... (" + std::to_string(condensed.size()) + " bytes)";
+}
+
 void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
     std::fprintf(out, "\n%s\n", entry.key->name);
     if (entry.found.present) {
-        std::fprintf(out, "  found: %s%s\n", Quoted({entry.typed, entry.ansi}).c_str(),
+        std::fprintf(out, "  found: %s%s\n", FoundText(entry).c_str(),
                      entry.line != 0 ? (" (line " + std::to_string(entry.line) + ")").c_str() : "");
     } else {
         std::fprintf(out, "  found: (no entry)\n");
@@ -38,6 +85,9 @@ void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
                                 : entry.found.present ? ", as written"
                                                       : ", the default";
     std::fprintf(out, "  used:  %s%s\n", entry.used.c_str(), verdict);
+    if (!entry.underWine.empty()) {
+        std::fputs(Hanging("  Wine:", entry.underWine, 9, width).c_str(), out);
+    }
     if (entry.asWritten) {
         return;
     }
@@ -50,7 +100,7 @@ void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
             out);
     }
     for (const std::string& line : entry.pluginLines) {
-        std::fputs(Hanging("  log:", Condensed(line), 9, width).c_str(), out);
+        std::fputs(Hanging("  log:", LogText(line), 9, width).c_str(), out);
     }
 }
 
@@ -75,6 +125,7 @@ void PrintJsonEntry(std::FILE* out, const Entry& entry) {
         line.Add("why", entry.why);
     }
     line.Add("log", entry.pluginLines);
+    entry.underWine.empty() ? line.AddNull("underWine") : line.Add("underWine", entry.underWine);
     std::fputs(line.Text().c_str(), out);
 }
 
@@ -99,7 +150,7 @@ int StatusOf(const Report& report) {
                : 1;
 }
 
-void PrintJson(std::FILE* out, const Report& report) {
+void PrintJson(std::FILE* out, const Report& report, bool summary) {
     for (const Entry& entry : report.entries) {
         PrintJsonEntry(out, entry);
     }
@@ -113,17 +164,24 @@ void PrintJson(std::FILE* out, const Report& report) {
                        .c_str(),
                    out);
     }
+    if (summary) {
+        PrintJsonSummary(out, report, StatusOf(report));
+    }
+}
+
+void PrintJsonSummary(std::FILE* out, const Report& report, int status) {
     JsonLine summary;
     summary.Add("type", "summary")
         .Add("file", report.file)
         .Add("entries", static_cast<int>(report.entries.size()))
         .Add("notAsWritten", NotAsWritten(report))
         .Add("otherLines", static_cast<int>(report.otherLines.count))
-        .Add("ok", StatusOf(report) == 0)
+        .Add("ok", status == 0)
         .Add("notes", report.notes)
         .Add("problems", report.problems);
     report.noEffect.empty() ? summary.AddNull("noEffect")
                             : summary.Add("noEffect", report.noEffect);
+    summary.Add("otherSystem", report.otherSystem);
     std::fputs(summary.Text().c_str(), out);
 }
 
@@ -132,7 +190,7 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     std::fprintf(out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n%s",
                  report.file.c_str(), report.plugin.c_str(), report.pluginNote.c_str());
     for (const std::string& note : report.notes) {
-        std::fputs(Hanging("note:", note, 6, width).c_str(), out);
+        std::fputs(Paragraph("note:", note, 6, width).c_str(), out);
     }
     for (const Entry& entry : report.entries) {
         PrintEntry(out, entry, width);
@@ -174,6 +232,10 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     }
     if (report.problems.empty() && report.noEffect.empty()) {
         std::fputs(("\n" + verdict + " Changes take effect at the next save load.\n").c_str(), out);
+        for (const std::string& other : report.otherSystem) {
+            std::fputs("\n", out);
+            std::fputs(Paragraph("note:", other, 6, width).c_str(), out);
+        }
         return;
     }
     // What matters most comes last, where a player looks first.
@@ -181,11 +243,15 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     // A blank line before each; piece by piece: GCC 12 at -O3 warns falsely of "\n" + a temporary.
     for (const std::string& problem : report.problems) {
         std::fputs("\n", out);
-        std::fputs(Hanging("", problem, 0, width).c_str(), out);
+        std::fputs(Paragraph("", problem, 0, width).c_str(), out);
     }
     if (!report.noEffect.empty()) {
         std::fputs(report.problems.empty() ? "" : "\n", out);
         std::fputs(Hanging("", report.noEffect, 0, width).c_str(), out);
+    }
+    for (const std::string& other : report.otherSystem) {
+        std::fputs("\n", out);
+        std::fputs(Paragraph("note:", other, 6, width).c_str(), out);
     }
 }
 

@@ -22,6 +22,9 @@ struct Report {
     // order mark on Windows, NUL characters, a path too long), each a paragraph.
     std::vector<std::string> problems;
     std::string noEffect;  // why the settings take no effect where the file is; empty: they do
+    // Under Wine: what Windows does otherwise with the file, said after the verdict; no problem
+    // here.
+    std::vector<std::string> otherSystem;
 };
 
 // 0 when every line is used as the player wrote it, the file has no problem and the settings take
@@ -29,6 +32,9 @@ struct Report {
 int StatusOf(const Report& report);
 
 void PrintText(std::FILE* out, const Report& report, std::size_t width);
-void PrintJson(std::FILE* out, const Report& report);
+// The entries and lines, then, with summary, the summary line.
+void PrintJson(std::FILE* out, const Report& report, bool summary = true);
+// The last line: the file, the counts, and ok, whether status (the check's) is 0.
+void PrintJsonSummary(std::FILE* out, const Report& report, int status);
 
 }  // namespace settings_check

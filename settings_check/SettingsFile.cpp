@@ -148,6 +148,34 @@ std::string AllKeys() {
     return keys;
 }
 
+// A line that is a section heading once the characters that take no room or look like others are
+// replaced (a second byte order mark before it, a NUL after it), which the reader takes for a key:
+// its heading as meant, or empty.
+std::string HiddenHeading(const FileModel& model, const KeyLine& key) {
+    const std::string meant(TrimBlanks(Meant(model.TypedOf(key.line->text))));
+    if (key.line->hasEquals || meant.size() < 2 || meant.front() != '[' || meant.back() != ']' ||
+        meant == key.line->text) {
+        return {};
+    }
+    return meant;
+}
+
+// What hides it: "a byte order mark (U+FEFF) at character 1".
+std::string WhatHides(const FileModel& model, const KeyLine& key) {
+    const Typed typed = model.TypedOf(key.line->text);
+    std::string said;
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < typed.text.size();) {
+        const char32_t c = NextCharacter(typed, &at);
+        ++index;
+        if (c == 0 || c >= 0x80) {
+            said += (said.empty() ? "" : ", ") + Described(c, typed.ansi) + " at character " +
+                    std::to_string(index);
+        }
+    }
+    return said;
+}
+
 // The first key line for which pick holds that no reason has spoken of yet.
 template <class Pick>
 const KeyLine* FirstUntold(const FileModel& model, const Told& told, Pick pick) {
@@ -176,8 +204,10 @@ FileModel ModelOf(const std::string& contents) {
     FileModel model;
     model.lines = platform::ProfileLines(contents);
     model.utf8Mark = contents.starts_with("\xEF\xBB\xBF");
+    model.utf16BigEndian = contents.starts_with("\xFE\xFF");
     bool bigEndian = false;
-    model.utf16WithoutMark = IsUtf16WithoutMark(contents, &bigEndian);
+    model.utf32 = IsUtf32(contents, &bigEndian);
+    model.utf16WithoutMark = !model.utf32 && IsUtf16WithoutMark(contents, &bigEndian);
     if (model.utf16WithoutMark) {
         model.writtenLines =
             platform::ProfileLines((bigEndian ? "\xFE\xFF" : "\xFF\xFE") + contents);
@@ -211,7 +241,9 @@ FileModel ModelOf(const std::string& contents) {
             }
         } else if (line.kind == ProfileLine::Kind::kKey) {
             KeyLine key{&line, section, inSettings, false, false, -1, -1, {}};
-            key.comment = line.text.starts_with(';') || line.text.starts_with('#');
+            // A note still, after characters that take no room (a second byte order mark).
+            const std::string meant = Meant(model.TypedOf(line.text));
+            key.comment = meant.starts_with(';') || meant.starts_with('#');
             key.unclosed = line.text.starts_with('[');  // with a "]" it would be a section
             key.key = KeyNamed(line.name);
             if (key.key < 0 && !key.comment) {
@@ -250,6 +282,9 @@ const KeyLine* ReadLine(const FileModel& model, const char* key) {
 
 Absence WhyAbsent(const FileModel& model, int index, Told* told) {
     const char* const key = kKeys[index].name;
+    if (model.utf32) {
+        return {"the plugin reads no entry from this file, UTF-32 text (see below)", true};
+    }
     if (model.utf16WithoutMark) {
         // The reader's lines are no lines of the player's: say what the player wrote.
         const ProfileLine* written = nullptr;
@@ -279,6 +314,23 @@ Absence WhyAbsent(const FileModel& model, int index, Told* told) {
                 Tell(model, &line, told);
                 noLine += ": " + LineWithText(model, line) +
                           " lacks its \"]\", so it opens no section; write [Settings]";
+                break;
+            }
+            if (const std::string heading = HiddenHeading(model, line);
+                !heading.empty() && SameName(heading.substr(1, heading.size() - 2), kSection)) {
+                Tell(model, &line, told);
+                noLine += ": " + LineWithText(model, line) + " would open it, but it holds " +
+                          WhatHides(model, line) +
+                          ", so the reader takes the line for a key; --mend deletes what hides "
+                          "the heading";
+                // The key's line below it is in no section for the reader: said so, once.
+                for (const KeyLine& under : model.keys) {
+                    if (under.section == nullptr && under.key == index && !under.comment &&
+                        under.line->number > line.line->number) {
+                        Tell(model, &under, told);
+                        return {noLine + "; " + LineWithText(model, under) + " is below it", true};
+                    }
+                }
                 break;
             }
         }
@@ -394,7 +446,7 @@ std::string IgnoredLines(const FileModel& model, int index, const KeyLine& read,
 OtherLineList OtherLines(const FileModel& model, const Told& told,
                          std::vector<std::string>* notes) {
     OtherLineList reports;
-    if (model.utf16WithoutMark) {
+    if (model.utf16WithoutMark || model.utf32) {
         return reports;  // the reader's lines are none of the player's: FileProblems says why
     }
     // Lines passed over in sections not the plugin's, by section.
@@ -422,6 +474,11 @@ OtherLineList OtherLines(const FileModel& model, const Told& told,
             why = (key.line->hasEquals ? "the plugin reads no key " + name + ": "
                                        : "it has no \"=\", so the plugin reads nothing from it: ") +
                   DidYouMean(key.nearKeys);
+        } else if (const std::string heading = HiddenHeading(model, key); !heading.empty()) {
+            why = "it would be the section heading " + heading + ", but it holds " +
+                  WhatHides(model, key) +
+                  ", so the plugin's reader takes the line for a key and no section begins "
+                  "here; --mend deletes what hides the heading";
         } else if (key.unclosed) {
             why =
                 "the section heading lacks its \"]\": the plugin's reader takes the line for a "
@@ -514,13 +571,16 @@ fs::path GameFolderOfSettings(const fs::path& file) {
 }
 
 std::string WhyUnreadInTheFile(const FileModel& model) {
-    return MarkBeforeSettings(model)
-               ? "the file begins with a UTF-8 byte order mark right before [Settings] on line 1, "
-                 "which Windows' reader takes for part of that line (see below)"
-               : "";
+    if (MarkBeforeSettings(model)) {
+        return "the file begins with a UTF-8 byte order mark right before [Settings] on line 1, "
+               "which Windows' reader takes for part of that line (see below)";
+    }
+    return model.utf16BigEndian ? "the file is UTF-16 big endian, which Windows' reader does not "
+                                  "take for Unicode (see below)"
+                                : "";
 }
 
-std::vector<std::string> FileProblems(const FileModel& model, const fs::path& path) {
+std::vector<std::string> WindowsOnlyProblems(const FileModel& model, const std::string& contents) {
     std::vector<std::string> problems;
     if (MarkBeforeSettings(model)) {
         std::string second;
@@ -530,6 +590,8 @@ std::vector<std::string> FileProblems(const FileModel& model, const fs::path& pa
                 break;
             }
         }
+        // By public reports only (programs that read INI files through the profile API, Windows
+        // 7 to 10): no Windows here. Wine 8 skips the mark (measured).
         problems.push_back(
             "The file begins with a UTF-8 byte order mark (the bytes EF BB BF, which Notepad "
             "writes when it saves as \"UTF-8 with BOM\", as Windows PowerShell 5.1 and "
@@ -538,10 +600,39 @@ std::vector<std::string> FileProblems(const FileModel& model, const fs::path& pa
             "plugin reads nothing from it" +
             second + ": every entry in it gets its fallback (" + kFallbacks +
             "). Under Proton or Wine the reader skips the mark and reads the section. For "
-            "Windows, save the file as UTF-8 without the mark (Notepad: Save as, Encoding: "
-            "UTF-8), or put a comment line first, such as ; Holvane settings.");
+            "Windows, mend it (--mend deletes the mark), save the file as UTF-8 without the "
+            "mark (Notepad: Save as, Encoding: UTF-8), or put a comment line first, such "
+            "as:\n  ; Holvane settings");
     }
-    if (model.utf16WithoutMark) {
+    if (contents.starts_with("\xFE\xFF")) {
+        // The Tera Term developers' notes on Windows 10 and 11: only FF FE makes an INI file
+        // Unicode, any other is read in the ANSI code page; a public test on Windows 10 21H1
+        // could not confirm big-endian support. Wine 8 reads it (measured).
+        problems.push_back(
+            "The file is UTF-16 big endian (it begins with the byte order mark FE FF). Windows' "
+            "reader takes only the little-endian mark (FF FE, Notepad's \"Unicode\") for "
+            "Unicode and reads any other file as ANSI text: there the zero byte before each "
+            "character ends every name and value, the plugin reads nothing from the file, and "
+            "every key gets its fallback (" +
+            std::string(kFallbacks) +
+            "). Under Proton or Wine the reader reads it. Mend it (--mend writes it as UTF-8), "
+            "or save it again in Notepad as UTF-8.");
+    }
+    return problems;
+}
+
+std::vector<std::string> FileProblems(const FileModel& model, const fs::path& path) {
+    std::vector<std::string> problems;
+    if (model.utf32) {
+        // Read as UTF-16 (after FF FE 00 00) or as ANSI, a zero byte or three in every character:
+        // nothing of it is read, said once.
+        problems.push_back(
+            "The file is UTF-32 text (four bytes a character), which neither Windows' INI reader "
+            "nor Wine's reads: the plugin reads no entry from it, and every key gets its fallback "
+            "(" +
+            std::string(kFallbacks) +
+            "). Mend it (--mend writes it as UTF-8), or save it again in Notepad as UTF-8.");
+    } else if (model.utf16WithoutMark) {
         problems.push_back(
             "The file is UTF-16 text without a byte order mark (a zero byte in every other "
             "place). The plugin's reader takes it for ANSI text, one byte a character, and the "
@@ -574,7 +665,8 @@ std::vector<std::string> FileProblems(const FileModel& model, const fs::path& pa
         problems.push_back(
             "The full path of this file is " + std::to_string(length) +
             " characters long, more than the " + std::to_string(platform::kLongestProfilePath) +
-            " Windows' INI reader takes. There the plugin finds the file, but reads nothing from "
+            " characters Windows' INI reader takes (under Wine too). There the plugin finds the "
+            "file, but reads nothing from "
             "it: every key gets its fallback (" +
             kFallbacks +
             "), and its log has no \"couldn't be found\" line. Move the game to a folder of at "

@@ -42,11 +42,13 @@ struct FileModel {
     const ProfileLine* settings = nullptr;  // the first [Settings] section
     std::vector<const ProfileLine*> sections;
     std::vector<KeyLine> keys;
-    bool utf8Mark = false;  // the file begins with UTF-8's byte order mark
+    bool utf8Mark = false;        // the file begins with UTF-8's byte order mark
+    bool utf16BigEndian = false;  // with UTF-16 big endian's (FE FF)
     // UTF-16 text without a byte order mark, which the reader takes for ANSI text, a zero byte
     // after each character: writtenLines are its lines as the player wrote them.
     bool utf16WithoutMark = false;
     std::vector<ProfileLine> writtenLines;
+    bool utf32 = false;    // UTF-32 text, which no reader takes: nothing of it is read
     std::size_t nuls = 0;  // NUL characters in the file
     // What the check can tell of why the plugin read nothing from a line the reader above finds
     // (the byte order mark on Windows, a copy held by another program); empty: nothing.
@@ -106,10 +108,13 @@ extern const char* const kHiddenExtension;
 // folder; empty when file lies elsewhere (a mod manager's folders).
 std::filesystem::path GameFolderOfSettings(const std::filesystem::path& file);
 
-// What the plugin makes of the whole file, where that is not what the player wrote: a UTF-8 byte
-// order mark before [Settings] (on Windows), UTF-16 without a mark, NUL characters, a path
-// Windows' reader does not take. path: the file's full path.
+// What the plugin makes of the whole file, where that is not what the player wrote: UTF-16
+// without a mark, NUL characters, a path Windows' reader does not take. path: the file's full
+// path.
 std::vector<std::string> FileProblems(const FileModel& model, const std::filesystem::path& path);
+// Where Windows' reader reads the file otherwise than Wine's, each a paragraph that says what each
+// does: a UTF-8 byte order mark before [Settings], UTF-16 big endian. contents: the file's bytes.
+std::vector<std::string> WindowsOnlyProblems(const FileModel& model, const std::string& contents);
 // Why the plugin read nothing from a line the reader finds, as far as the file tells: the byte
 // order mark before [Settings], on Windows; empty when it tells nothing.
 std::string WhyUnreadInTheFile(const FileModel& model);

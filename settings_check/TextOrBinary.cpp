@@ -73,6 +73,28 @@ bool IsUtf16WithoutMark(const std::string& contents, bool* bigEndian) {
     return zeros >= contents.size() / 2 - 1;
 }
 
+bool IsUtf32(std::string_view contents, bool* bigEndian) {
+    if (contents.size() < 4 || contents.size() % 4 != 0) {
+        return false;
+    }
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(contents[i]); };
+    for (const bool big : {false, true}) {
+        bool fits = true;
+        bool some = false;
+        for (std::size_t i = 0; fits && i < contents.size(); i += 4) {
+            const unsigned top = big ? byte(i) : byte(i + 3);
+            const unsigned high = big ? byte(i + 1) : byte(i + 2);
+            fits = top == 0 && high <= 0x10;
+            some = some || (big ? byte(i + 3) : byte(i)) != 0;
+        }
+        if (fits && some) {
+            *bigEndian = big;
+            return true;
+        }
+    }
+    return false;
+}
+
 // UTF-16 with a byte order mark (Notepad's "Unicode") holds a zero byte in every other place, so
 // it is judged by its characters, any other file by its bytes.
 std::string WhyNotText(const std::string& contents) {

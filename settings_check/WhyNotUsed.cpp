@@ -288,7 +288,8 @@ Entry Evaluate(std::size_t index, const PluginRun& run, const FileModel& model, 
                 // What the player wrote is what to move, not the default.
                 entry.why += (isDefault ? "" : ", so the plugin uses " + entry.used) +
                              "; moved there, it gives " + gives;
-            } else if (!isDefault) {
+            } else if (!isDefault && !absence.attempted) {
+                // Only where the key is missing: not after a reason of the file's own.
                 entry.why += NotTheDefault(key, value);
             }
         }

@@ -26,6 +26,8 @@ struct Entry {
     std::vector<std::string> pluginLines;  // what the plugin logs about this entry
     bool asWritten = false;                // or left out, with the documented default used
     std::string why;                       // empty when used as written
+    // holvane-run: what Proton or Wine make of it, where that differs from Windows; else empty.
+    std::string underWine;
 };
 
 // The entry of kKeys[index]. As written: the plugin wrote no line about the entry, uses exactly

@@ -243,6 +243,69 @@ def good_file(replace=None, line=None):
     return "".join(l + "\r\n" for l in lines if l is not None)
 
 
+def _utf16(text, big=False, mark=True):
+    return ((b"\xfe\xff" if big else b"\xff\xfe") if mark else b"") + text.encode(
+        "utf-16-be" if big else "utf-16-le")
+
+
+# One spoilt file a row for --mend: its name, its bytes, the bytes once mended (None: left as it
+# was, and no copy made), and the exit status.
+MENDS = [
+    ("a byte order mark before [Settings]", b"\xef\xbb\xbf" + good_file().encode(),
+     good_file().encode(), 0),
+    ("UTF-16 without a mark", good_file().encode("utf-16-le"), good_file().encode(), 0),
+    ("UTF-16 big endian", _utf16(good_file(), big=True), good_file().encode(), 0),
+    ("UTF-32", good_file().encode("utf-32"), good_file().encode(), 0),
+    ("Notepad Unicode with a comma", _utf16(good_file(1, "fNonMeleeGunLowerTime=0,75")),
+     _utf16(good_file()), 0),
+    ("zero bytes", good_file(0, "bLog\0ging=1").encode() + b"\0\0", good_file().encode(), 0),
+    ("a decimal comma", good_file(1, "fNonMeleeGunLowerTime=0,75").encode(), good_file().encode(), 0),
+    ("curly quotes", good_file(1, "fNonMeleeGunLowerTime=\u201c0.75\u201d").encode(),
+     good_file(1, 'fNonMeleeGunLowerTime="0.75"').encode(), 0),
+    ("a no-break space in a key", good_file(2, "fFirstPersonMeleeGunLowerTime\u00a0=2.5").encode(),
+     good_file(2, "fFirstPersonMeleeGunLowerTime =2.5").encode(), 0),
+    ("a letter O for a zero", good_file(1, "fNonMeleeGunLowerTime=O.75").encode(),
+     good_file().encode(), 0),
+    ("a Cyrillic letter in a key", good_file(0, "bL\u043egging=1").encode(), good_file().encode(), 0),
+    ("full-width digits", good_file(3, "fThirdPersonMeleeGunLowerTime=\uff14").encode(),
+     good_file().encode(), 0),
+    ("a misspelt key", good_file(1, "fNonMeleGunLowerTme=0.75").encode(), good_file().encode(), 0),
+    ("[Settings without its ]", good_file(-1, "[Settings").encode(), good_file().encode(), 0),
+    ("a key in another section", good_file(3, "[Other]\r\nfThirdPersonMeleeGunLowerTime=4").encode(),
+     good_file(3, "fThirdPersonMeleeGunLowerTime=4\r\n[Other]").encode(), 0),
+    ("a note after a value", good_file(2, "fFirstPersonMeleeGunLowerTime=2.5 ; slower").encode(),
+     good_file(2, "; slower\r\nfFirstPersonMeleeGunLowerTime=2.5").encode(), 0),
+    ("a mark at a line's start", good_file(1, "\ufefffNonMeleeGunLowerTime=0.75").encode(),
+     good_file().encode(), 0),
+    ("UTF-16 big endian without a mark", _utf16(good_file(), big=True, mark=False),
+     good_file().encode(), 0),
+    ("UTF-32 big endian", good_file().encode("utf-32-be"), good_file().encode(), 0),
+    ("a zero-width space in a key", good_file(1, "fNonMelee\u200bGunLowerTime=0.75").encode(),
+     good_file().encode(), 0),
+    ("a Greek letter for a zero", good_file(1, "fNonMeleeGunLowerTime=\u039f.75").encode(),
+     good_file().encode(), 0),
+    ("a key before any section", ("bLogging=1\r\n" + good_file(0, "; above")).encode(),
+     (good_file(0, "; above") + "bLogging=1\r\n").encode(), 0),
+    ("a key in a second [Settings]",
+     good_file(3, "[Other]\r\n[Settings]\r\nfThirdPersonMeleeGunLowerTime=4").encode(),
+     good_file(3, "fThirdPersonMeleeGunLowerTime=4\r\n[Other]\r\n[Settings]").encode(), 0),
+    ("a note after a value, with #", good_file(0, "bLogging=1#on").encode(),
+     good_file(0, "#on\r\nbLogging=1").encode(), 0),
+    # Never guessed: left as written, exit 1.
+    ("a comma that may group thousands", good_file(1, "fNonMeleeGunLowerTime=1,500").encode(),
+     None, 1),
+    ("a dash for a minus", good_file(1, "fNonMeleeGunLowerTime=\u20131").encode(), None, 1),
+    ("two dots", good_file(1, "fNonMeleeGunLowerTime=1.2.3").encode(), None, 1),
+    ("a misspelt key whose key is there",
+     good_file(1, "fNonMeleeGunLowerTime=0.75\r\nfNonMeleGunLowerTme=1").encode(), None, 1),
+    ("a value with no single reading", good_file(1, "fNonMeleeGunLowerTime=fast").encode(), None, 1),
+    ("a key near none", good_file(1, "fNonMeleeGunLowerTime=0.75\r\nsomething=1").encode(), None, 1),
+    ("two entries, two values",
+     good_file(1, "fNonMeleeGunLowerTime=0,75\r\nfNonMeleeGunLowerTime=1").encode(), None, 1),
+    ("nothing to mend", good_file().encode(), None, 0),
+]
+
+
 # The Wine prefix the programs run in, as scripts/wine-run.sh takes it.
 PREFIX = Path(os.environ.get("WINEPREFIX",
                              Path(__file__).resolve().parent.parent / "build/wineprefix"))
@@ -333,6 +396,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         cls.deep_temp = path_of_length(root / "Users" / "Deep", 179 + 1, "\\")
         # A game folder too deep for the reader: Data\SFSE\Plugins\Holvane.ini at 260 characters.
         cls.deep_game = path_of_length(root / "Deep game", 260, "\\Data\\SFSE\\Plugins\\Holvane.ini")
+
+        # Files the mend writes, outside the folder whose every byte must stay as it was.
+        cls.mend_root = PREFIX / "drive_c" / f"holvane-mend-{tag}"
+        shutil.rmtree(cls.mend_root, ignore_errors=True)
+        cls.mend_root.mkdir(parents=True)
 
         cls.games = root / "Games"
         cls.spoilt = root / "Spoilt checks"
@@ -611,10 +679,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         for name in ["good", "Notepad Unicode", "Notepad UTF-8", "Notepad UTF-8, a note first"]:
             with self.subTest(name):
                 run = self.run_check(windows(self.drops / name / "Holvane.ini"))
-                # Under Wine the plugin reads past the mark; by public reports Windows does not,
-                # where it stands right before [Settings].
+                # Under Wine the plugin reads past the mark, so the answer here is that every entry
+                # is used; by public reports Windows does not, where it stands right before
+                # [Settings]: one note below says so.
                 marked = name == "Notepad UTF-8"
-                self.assertEqual(run.status, 1 if marked else 0, run)
+                self.assertEqual(run.status, 0, run)
                 self.assertIn("Every entry is used as written.", run.out)
                 self.assert_judged_by(run, self.unpacked)
                 self.assertIn("\nNo Holvane.dll is installed beside the settings file.\n",
@@ -625,6 +694,10 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                         "save the file as UTF-8 without the mark", "or put a comment line first"]
                 for part in said:
                     (self.assertIn if marked else self.assertNotIn)(part, normalized(run.out), run)
+                if marked:
+                    verdict = normalized(run.out).index("Every entry is used as written.")
+                    self.assertIn("note: The file begins with a UTF-8 byte order mark",
+                                  normalized(run.out)[verdict:], run)
 
     def test_files_the_reader_reads_otherwise_than_they_were_written(self):
         cases = [
@@ -659,8 +732,13 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         run = self.run_check(windows(ini))
         self.assertEqual(run.status, 1, run)
         self.assertIn("The full path of this file is 260 characters long, more than the 259 "
-                      "Windows' INI reader takes. There the plugin finds the file, but reads "
-                      "nothing from it", normalized(run.out), run)
+                      "characters Windows' INI reader takes (under Wine too). There the plugin "
+                      "finds the file, but reads nothing from it", normalized(run.out), run)
+        # Every key its fallback, under Wine as on Windows: never "as written".
+        for key, used in zip(KEYS, ["0 (logging off)", "0.5 seconds", "2 seconds", "2 seconds"]):
+            entry = run.entry(key)
+            self.assertIn(f"\n  used:  {used}\n", entry + "\n", run)
+            self.assertNotIn("as written", entry, run)
 
     def test_letters_outside_ascii_read_in_the_systems_code_page(self):
         # The plugin gets the text in the system's ANSI code page, as in the game: one byte for an
@@ -698,6 +776,148 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         self.assertEqual(lines[2]["used"], 0.5)
         self.assertEqual(lines[5]["type"], "summary")
         self.assertEqual(lines[5]["notAsWritten"], 1)
+
+    # ---- The mend -------------------------------------------------------------------------
+
+    def spoilt_file(self, name, contents):
+        """A settings file of the player's, spoilt, in a folder of its own for the mend."""
+        folder = self.mend_root / name
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        (folder / "Holvane.ini").write_bytes(contents)
+        return folder / "Holvane.ini"
+
+    def copies(self, ini):
+        return sorted(ini.parent.glob(ini.name + ".before-mend-*"))
+
+    def test_mends_what_has_one_meaning_and_keeps_the_players_bytes(self):
+        good = good_file().encode()
+        for name, before, after, status in MENDS:
+            with self.subTest(name):
+                ini = self.spoilt_file(name, before)
+                run = self.run_check(windows(ini), "--mend")
+                self.assertEqual(run.status, status, run)
+                self.assertEqual(ini.read_bytes(), after if after is not None else before, run)
+                copies = self.copies(ini)
+                if after is None:
+                    self.assertEqual(copies, [], run)
+                    continue
+                # The player's own bytes, kept whole: their SHA-256 is the spoilt file's.
+                self.assertEqual(len(copies), 1, run)
+                self.assertEqual(sha256(copies[0]), hashlib.sha256(before).hexdigest(), run)
+                self.assertIn(f"\nYour file as it was, byte for byte:\n  {windows(copies[0])}\n",
+                              run.out)
+                if after == good:
+                    self.assertTrue(normalized(run.out).endswith(
+                        "Every entry is now used as written. Changes take effect at the next save "
+                        "load."), run)
+
+    def test_a_vortex_hard_link_stays_one_file(self):
+        staging = self.spoilt_file("Vortex staging", good_file(1, "fNonMeleeGunLowerTime=0,75").encode())
+        deployed = self.mend_root / "Vortex game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini"
+        deployed.parent.mkdir(parents=True, exist_ok=True)
+        deployed.unlink(missing_ok=True)
+        os.link(staging, deployed)
+        run = self.run_check(windows(deployed), "--mend", "--json")
+        self.assertEqual(run.status, 0, run)
+        self.assertEqual(staging.read_bytes(), good_file().encode())
+        self.assertTrue(os.path.samefile(staging, deployed))
+        mended = [json.loads(l) for l in run.out.splitlines() if '"mended"' in l][0]
+        self.assertEqual(mended["names"], 2, run)
+
+    def test_a_symbolic_links_target_is_mended(self):
+        target = self.spoilt_file("link target", good_file(1, "fNonMeleeGunLowerTime=0,75").encode())
+        link = self.mend_root / "link" / "Holvane.ini"
+        link.parent.mkdir(parents=True, exist_ok=True)
+        link.unlink(missing_ok=True)
+        link.symlink_to(target)
+        run = self.run_check(windows(link), "--mend")
+        self.assertEqual(run.status, 0, run)
+        self.assertTrue(link.is_symlink())
+        self.assertEqual(target.read_bytes(), good_file().encode())
+        self.assertIn(f"\nWritten:\n  {windows(target)}\n", run.out)
+        self.assertIn("is a symbolic link: the file it leads to, above, is the one mended",
+                      normalized(run.out))
+
+    def test_a_read_only_file_is_not_written(self):
+        before = good_file(1, "fNonMeleeGunLowerTime=0,75").encode()
+        ini = self.spoilt_file("read-only", before)
+        ini.chmod(0o444)
+        try:
+            run = self.run_check(windows(ini), "--mend")
+            self.assertEqual(run.status, 2, run)
+            self.assertEqual(ini.read_bytes(), before)
+            self.assertEqual(self.copies(ini), [])
+            self.assertIn("because it is read-only", normalized(run.out), run)
+        finally:
+            ini.chmod(0o644)
+
+    def test_two_mends_in_a_row_keep_both_copies(self):
+        first = good_file(1, "fNonMeleeGunLowerTime=0,75").encode()
+        ini = self.spoilt_file("twice", first)
+        self.assertEqual(self.run_check(windows(ini), "--mend").status, 0)
+        second = good_file(3, "fThirdPersonMeleeGunLowerTime=4 ; slower").encode()
+        ini.write_bytes(second)
+        run = self.run_check(windows(ini), "--mend")
+        self.assertEqual(run.status, 0, run)
+        self.assertEqual(sorted(sha256(c) for c in self.copies(ini)),
+                         sorted(hashlib.sha256(b).hexdigest() for b in (first, second)), run)
+
+    def answer_the_question(self, ini, answer, before_answering=None):
+        """Runs it on ini in a console of its own, answers its question, presses Enter at the end:
+        its exit status and what the console showed."""
+        pid, terminal = pty.fork()
+        if pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
+            os.execv(ARGS.wine, [ARGS.wine, windows(self.program), windows(ini)])
+        seen = b""
+        try:
+            for wanted, reply in [(b"[y/N]", answer), (b"Press Enter to close this window.", b"\r")]:
+                deadline = time.monotonic() + 60
+                while wanted not in seen:
+                    self.assertLess(time.monotonic(), deadline, seen)
+                    if select.select([terminal], [], [], 0.5)[0]:
+                        seen += os.read(terminal, 65536)
+                if before_answering is not None and reply is answer:
+                    before_answering()
+                time.sleep(0.5)
+                os.write(terminal, reply)
+            deadline = time.monotonic() + 30
+            ended = (0, 0)
+            while ended == (0, 0):
+                self.assertLess(time.monotonic(), deadline, "it did not end")
+                if select.select([terminal], [], [], 0.2)[0]:
+                    try:
+                        seen += os.read(terminal, 65536)
+                    except OSError:
+                        pass
+                ended = os.waitpid(pid, os.WNOHANG)
+            pid = 0
+        finally:
+            if pid != 0:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            os.close(terminal)
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).decode("utf-8", "replace")
+        return os.waitstatus_to_exitcode(ended[1]), normalized(text)
+
+    def test_a_window_of_its_own_asks_once_whether_to_mend(self):
+        before = good_file(1, "fNonMeleeGunLowerTime=0,75").encode()
+        changed = good_file(1, "fNonMeleeGunLowerTime=0.5").encode()
+        for name, answer, status, after in [("yes", b"y\r", 0, good_file().encode()),
+                                            ("no", b"\r", 1, before),
+                                            ("changed meanwhile", b"y\r", 2, changed)]:
+            with self.subTest(name):
+                ini = self.spoilt_file("asked " + name, before)
+                change = (lambda: ini.write_bytes(changed)) if name == "changed meanwhile" else None
+                code, text = self.answer_the_question(ini, answer, change)
+                self.assertEqual(code, status, text)
+                self.assertEqual(ini.read_bytes(), after, text)
+                self.assertEqual(len(self.copies(ini)), 1 if name == "yes" else 0, text)
+                self.assertIn("What the mend changes: line 3: a decimal comma made a dot", text)
+                self.assertIn("Mend 1 line of Holvane.ini as above? Your file as it is now stays "
+                              "beside it as Holvane.ini.before-mend-<date and time>. [y/N]", text)
+                self.assertEqual(text.count("[y/N]"), 1, text)
 
     # ---- Which plugin judges --------------------------------------------------------------
 

@@ -506,7 +506,10 @@ TEST_P(SettingsCheck, SaysItInTextWithinTheWidth) {
     const bool allAsWritten = c.key < 0 || c.entry.asWritten;
     const bool ok = allAsWritten && c.others.empty();
     EXPECT_EQ(run.status, ok ? 0 : 1) << run.err;
-    ExpectWithin(run.out, 100, {file.string(), sim::PluginBesideProgram()});
+    // The command that mends, to be copied whole, as the paths.
+    ExpectWithin(run.out, 100,
+                 {file.string(), sim::PluginBesideProgram(),
+                  "holvane-run check --mend \"" + file.string() + "\""});
     EXPECT_THAT(run.out, HasSubstr(ok             ? "\nEvery entry is used as written."
                                    : allAsWritten ? "\nThe plugin reads nothing from 1 line"
                                                   : " not used as written"));
@@ -655,13 +658,34 @@ const std::vector<FileCase>& FileCases() {
          0,
          {"", "", "", ""}},
         {"NotepadUnicode", Utf16(kGoodCrLf, false), 0, {"", "", "", ""}},
-        {"NotepadUnicodeBigEndian", Utf16(kGoodCrLf, true), 0, {"", "", "", ""}},
+        // Read under Proton or Wine; by the Tera Term developers' notes not on Windows, which
+        // takes only the little-endian mark for Unicode.
+        {"NotepadUnicodeBigEndian",
+         Utf16(kGoodCrLf, true),
+         1,
+         {"the plugin read nothing from line 2 (bLogging=1): the file is UTF-16 big endian, which "
+          "Windows' reader does not take for Unicode",
+          "the plugin read nothing from line 3", "the plugin read nothing from line 4",
+          "the plugin read nothing from line 5 (fThirdPersonMeleeGunLowerTime=4): the file is "
+          "UTF-16 big endian"},
+         {},
+         {},
+         {},
+         {{"The file is UTF-16 big endian (it begins with the byte order mark FE FF). Windows' "
+           "reader takes only the little-endian mark",
+           "Under Proton or Wine the reader reads it"}}},
         // Read here as under Proton or Wine; by public reports Windows takes the mark for part
         // of the first line, where it hides [Settings].
+        // Windows first, the target; where Proton or Wine differ, each entry says so too.
         {"Utf8WithByteOrderMark",
          "\xEF\xBB\xBF" + kGoodCrLf,
          1,
-         {"", "", "", ""},
+         {"the file has no [Settings] section: line 1 (<U+FEFF>[Settings]) would open it, but it "
+          "holds a byte order mark (U+FEFF) at character 1, so the reader takes the line for a "
+          "key; --mend deletes what hides the heading; line 2 (bLogging=1) is below it",
+          "line 3 (fNonMeleeGunLowerTime=0.75) is below it",
+          "line 4 (fFirstPersonMeleeGunLowerTime=2.5) is below it",
+          "line 5 (fThirdPersonMeleeGunLowerTime=4) is below it"},
          {},
          {},
          {},
@@ -671,14 +695,6 @@ const std::vector<FileCase>& FileCases() {
            "from it",
            "Under Proton or Wine the reader skips the mark and reads the section",
            "save the file as UTF-8 without the mark", "or put a comment line first"}}},
-        {"Utf8WithByteOrderMarkAndASecondSettingsSection",
-         "\xEF\xBB\xBF" + kGood + "[Settings]\nfNonMeleeGunLowerTime=1\n",
-         1,
-         {"", "the plugin reads line 3; line 7 (fNonMeleeGunLowerTime=1) is ignored", "", ""},
-         {},
-         {},
-         {},
-         {{"reads nothing from it (it reads the second one, line 6, instead)"}}},
         // Where the mark is before a note, Windows takes it for part of the note.
         {"Utf8WithByteOrderMarkBeforeANote",
          "\xEF\xBB\xBF; my settings\r\n" + kGoodCrLf,
@@ -692,7 +708,7 @@ const std::vector<FileCase>& FileCases() {
           "line 3 holds fNonMeleeGunLowerTime=0.75",
           "line 4 holds fFirstPersonMeleeGunLowerTime=2.5",
           "the plugin reads no entry from this file, UTF-16 text without a byte order mark (see "
-          "below); line 5 holds fThirdPersonMeleeGunLowerTime=4, so the plugin uses 2 seconds"},
+          "below); line 5 holds fThirdPersonMeleeGunLowerTime=4"},
          {0, 0, 0, 0},
          {},
          {},
@@ -787,6 +803,17 @@ const std::vector<FileCase>& FileCases() {
           "time holds only the digits 0-9 and a dot; a time takes no sign"},
          {},
          {"this file is not UTF-8 text but ANSI"}},
+        // Word makes "..." one character: 0x85 in Windows-1252.
+        {"AnsiEllipsis",
+         "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\x85\n"
+         "fFirstPersonMeleeGunLowerTime=2.5\nfThirdPersonMeleeGunLowerTime=4\n",
+         1,
+         {"",
+          "the byte 0x85, a horizontal ellipsis in Windows-1252 (U+2026) at character 5 is not "
+          "allowed",
+          "", ""},
+         {},
+         {"this file is not UTF-8 text but ANSI"}},
         {"AnsiNoBreakSpaceInAKey",
          "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n"
          "fFirstPersonMeleeGunLowerTime\xA0= 2.5\nfThirdPersonMeleeGunLowerTime=4\n",
@@ -863,6 +890,62 @@ TEST_P(SettingsCheckFiles, TellWhatThePluginMakesOfEachKey) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsCheckFiles, testing::ValuesIn(FileCases()),
                          test::RowName());
+
+// A mark before [Settings] and a second [Settings]: Windows reads the second, Proton or Wine the
+// first, and each entry and line says what Windows' reader makes of it.
+TEST(SettingsCheckFile, AByteOrderMarkBeforeSettingsAndASecondOne) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, "\xEF\xBB\xBF" + kGood + "[Settings]\nfNonMeleeGunLowerTime=1\n");
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 1);
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 7u) << run.out;
+    EXPECT_EQ(lines[1].at("used").number, 1) << "on Windows, from the second section";
+    EXPECT_EQ(lines[1].at("underWine").text, "under Proton or Wine the plugin uses 0.75 seconds");
+    EXPECT_THAT(lines[0].at("why").text,
+                HasSubstr("the [Settings] section (line 6) has no bLogging line"));
+    EXPECT_EQ(lines[4].at("line").number, 1);
+    EXPECT_THAT(lines[4].at("why").text,
+                HasSubstr("it would be the section heading [Settings], but it holds a byte order "
+                          "mark (U+FEFF) at character 1, so the plugin's reader takes the line for "
+                          "a key"));
+    EXPECT_THAT(Texts(lines[6].at("problems"))[0],
+                HasSubstr("reads nothing from it (it reads the second one, line 6, instead)"));
+}
+
+// A reason of the file's own (UTF-16 without a mark) is no missing key: no word of the default.
+TEST(SettingsCheckFile, TheDefaultIsAdvisedOnlyWhereTheKeyIsMissing) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    for (const auto& [contents, advised] : std::vector<std::pair<std::string, bool>>{
+             {Utf16(kGoodCrLf, false).substr(2), false}, {"[Settings]\nbLogging=1\n", true}}) {
+        test::WriteFile(file, contents);
+        const test::ToolRun run =
+            test::RunTool({"check", "--json", file.string()}, session.Documents());
+        const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+        ASSERT_GE(lines.size(), 4u) << run.out;
+        EXPECT_EQ(lines[3].at("why").text.find("not the default 3") != std::string::npos, advised)
+            << lines[3].at("why").text;
+    }
+}
+
+// A value of 10,000 characters: its start and its length, never the whole of it.
+TEST(SettingsCheckFile, ALongValueIsShownByItsStartAndLength) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, "[Settings]\nfNonMeleeGunLowerTime=" + std::string(10000, '9') + "\n");
+
+    const test::ToolRun run = test::RunTool({"check", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.out,
+                HasSubstr("  found: \"" + std::string(80, '9') + "\"... (9999 characters)"));
+    EXPECT_EQ(run.out.find(std::string(300, '9')), std::string::npos) << "printed whole";
+}
 
 // A file of endless mistakes: each is counted, the first thousand listed.
 TEST(SettingsCheckFile, ManyLinesThePluginReadsNothingFromAreCounted) {
@@ -1131,11 +1214,21 @@ TEST(SettingsCheckFile, AFileWhosePathIsTooLongForTheReaderIsNamed) {
             continue;
         }
         EXPECT_EQ(run.status, 1) << run.out;
+        // Never "as written": every key its fallback, there as on Windows.
+        const float fallbacks[] = {0.0f, 0.5f, 2.0f, 2.0f};
+        for (int key = 0; key < 4; ++key) {
+            EXPECT_FALSE(lines[key].at("asWritten").boolean) << kKeys[key];
+            EXPECT_EQ(static_cast<float>(lines[key].at("used").number), fallbacks[key]);
+            EXPECT_THAT(lines[key].at("why").text,
+                        HasSubstr("the plugin reads nothing from this file where it is, on "
+                                  "Windows and under Proton or Wine alike"));
+        }
         ASSERT_EQ(problems.size(), 1u) << run.out;
         EXPECT_THAT(problems[0],
                     HasSubstr("The full path of this file is 260 characters long, more than the "
-                              "259 Windows' INI reader takes. There the plugin finds the file, but "
-                              "reads nothing from it: every key gets its fallback (0.5, 2 and 2 "
+                              "259 characters Windows' INI reader takes (under Wine too). There "
+                              "the plugin finds the file, but reads nothing from it: every key "
+                              "gets its fallback (0.5, 2 and 2 "
                               "seconds, logging off), and its log has no \"couldn't be found\" "
                               "line. Move the game to a folder of at most 229 characters (this one "
                               "has 230)."));

@@ -15,6 +15,8 @@ struct FileBytes {
     std::string why;  // "there is no such file", "it is a folder", "it is a device, not a file"...
     // Windows: another program holds the file open and lets no one else read it.
     bool held = false;
+    // The file is there, but its permissions let the user not read it.
+    bool denied = false;
 };
 
 // The bytes of a regular file of at most limit bytes, from one opening of it. Anything else is

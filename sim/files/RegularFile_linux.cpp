@@ -54,7 +54,9 @@ FileBytes ReadRegularFile(const std::filesystem::path& path, std::uintmax_t limi
     // Without blocking: what was swapped in since is looked at before it is read.
     const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0) {
-        return {std::nullopt, "it cannot be opened for reading (" + SystemError(errno) + ")"};
+        const int error = errno;
+        return {std::nullopt, "it cannot be opened for reading (" + SystemError(error) + ")", false,
+                error == EACCES || error == EPERM};
     }
     FileBytes result;
     if (fstat(file, &status) != 0) {

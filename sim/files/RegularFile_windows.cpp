@@ -75,7 +75,8 @@ FileBytes ReadRegularFile(const std::filesystem::path& path, std::uintmax_t limi
                     true};
         }
         return {std::nullopt,
-                "it cannot be opened for reading (" + SystemError(static_cast<int>(error)) + ")"};
+                "it cannot be opened for reading (" + SystemError(static_cast<int>(error)) + ")",
+                false, error == ERROR_ACCESS_DENIED};
     }
     FileBytes result;
     LARGE_INTEGER size{};
