@@ -237,32 +237,31 @@ Result Run(const std::vector<std::string>& arguments, const holvane_check::Conso
         return result;
     }
 
-    fs::path settingsFile;
-    fs::path gameFolder;
-    std::string hint;
-    if (!holvane_check::FindTarget(files, &settingsFile, &gameFolder, &hint)) {
-        result.Fail(hint);
+    holvane_check::Target target;
+    std::string problem;
+    if (!holvane_check::FindTarget(files, &target, &problem)) {
+        result.Fail(problem);
         return result;
     }
-    const holvane_check::Installed installed =
-        holvane_check::FindInstalled(settingsFile, gameFolder, holvane_check::ReleaseSha256());
+    const fs::path& settingsFile = target.settingsFile;
+    const holvane_check::Installed installed = holvane_check::FindInstalled(
+        settingsFile, target.gameFolder, holvane_check::ReleaseSha256());
     settings_check::CheckOptions options;
     options.iniFile = Utf8Text(settingsFile);
     options.json = result.json;
     options.program = kProgram;
     options.width = console.width;
-    options.noEffect = holvane_check::NoEffect(installed, settingsFile);
+    // A Holvane.dll found elsewhere in the game folder is to be moved there, not installed anew.
+    const settings_check::Placement& placement = target.install.placement;
+    options.noEffect = placement.plugin.empty() && placement.pluginElsewhere
+                           ? ""
+                           : holvane_check::NoEffect(installed, settingsFile);
+    options.install = &target.install;
+    options.hint = target.hint;
     const bool json = result.json;
     // The copy beside the program, in the folder of its own the archive gave it.
     result = RunCheck(options, holvane_check::ProgramFolder() / "Holvane.dll", installed);
     result.json = json;
-    if (result.status == 2 && !hint.empty()) {
-        if (json) {
-            result.Fail(hint);
-        } else {
-            result.err += hint + "\n";
-        }
-    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "SFSEPlugin/PluginInfo.h"
+#include "runner/CheckPlaces.h"
 #include "runner/Play.h"
 #include "runner/Scenario.h"
 #include "settings_check/Check.h"
@@ -170,6 +171,13 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (line.check) {
         settings_check::CheckOptions options{plugin, line.file, line.json};
         options.usage = Command() + " check";
+        // In a game folder, what is around the file too.
+        const CheckAround around = LookAround(line.file, options.usage);
+        if (around.looked) {
+            options.install = &around.install;
+            options.iniFile = line.file.empty() ? around.iniFile : line.file;
+            options.hint = around.hint;
+        }
         return settings_check::CheckSettings(options, out, err);
     }
     PlayOptions options;

@@ -15,6 +15,8 @@
 
 namespace settings_check {
 
+struct Install;
+
 struct CheckOptions {
     std::string pluginPath;  // absolute, UTF-8
     std::string iniFile;     // UTF-8; empty: .\Data\SFSE\Plugins\Holvane.ini of the current folder
@@ -33,6 +35,12 @@ struct CheckOptions {
     // Null: a stage of the check's own, in a scratch folder removed at its end. Given: the plugin
     // plays on it and the caller removes it.
     sim::stage::Stage* stage = nullptr;
+    // What the check found around the file (settings_check/Install.h), told below the header; its
+    // reasons why the game runs no Holvane end the report. Null: nothing.
+    const Install* install = nullptr;
+    // Where the settings may be instead, said after "there is no such file"; empty: the check's
+    // own advice.
+    std::string hint = {};
 };
 
 // 0 when every entry is used as written (or left out with the documented default used) and every

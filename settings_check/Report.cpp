@@ -113,6 +113,7 @@ void PrintJson(std::FILE* out, const Report& report) {
                        .c_str(),
                    out);
     }
+    std::fputs(FindingsJson(report.findings).c_str(), out);
     JsonLine summary;
     summary.Add("type", "summary")
         .Add("file", report.file)
@@ -131,6 +132,7 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     // The paths on lines of their own, to be read and copied whole.
     std::fprintf(out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n%s",
                  report.file.c_str(), report.plugin.c_str(), report.pluginNote.c_str());
+    std::fputs(FindingsText(report.findings, width).c_str(), out);
     for (const std::string& note : report.notes) {
         std::fputs(Hanging("note:", note, 6, width).c_str(), out);
     }

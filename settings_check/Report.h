@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_check/Finding.h"
 #include "settings_check/SettingsFile.h"
 #include "settings_check/WhyNotUsed.h"
 
@@ -22,6 +23,7 @@ struct Report {
     // order mark on Windows, NUL characters, a path too long), each a paragraph.
     std::vector<std::string> problems;
     std::string noEffect;  // why the settings take no effect where the file is; empty: they do
+    Findings findings;     // what the check found around the file
 };
 
 // 0 when every line is used as the player wrote it, the file has no problem and the settings take

@@ -1,0 +1,79 @@
+#include "settings_check/Finding.h"
+
+#include <chrono>
+
+#include "platform/Platform.h"
+#include "sim/files/Utf8Path.h"
+#include "text/Columns.h"
+#include "text/Escape.h"
+#include "text/Json.h"
+
+namespace settings_check {
+
+namespace {
+
+namespace fs = std::filesystem;
+using sim::files::Utf8Text;
+
+}  // namespace
+
+std::string FindingsText(const Findings& findings, std::size_t width) {
+    std::string text;
+    for (const Finding& finding : findings) {
+        text += "\n" + text::Hanging("", text::Printable(finding.about), 0, width);
+        for (const fs::path& path : finding.paths) {
+            text += "  " + text::Printable(Utf8Text(path)) + "\n";
+        }
+        if (!finding.text.empty()) {
+            text += "  " + text::Hanging("", text::Printable(finding.text), 2, width);
+        }
+    }
+    return text;
+}
+
+std::string FindingsJson(const Findings& findings) {
+    std::string lines;
+    for (const Finding& finding : findings) {
+        std::vector<std::string> paths;
+        for (const fs::path& path : finding.paths) {
+            paths.push_back(Utf8Text(path));
+        }
+        text::JsonLine line;
+        line.Add("type", "finding")
+            .Add("kind", finding.kind)
+            .Add("about", finding.about)
+            .Add("paths", paths)
+            .Add("text", finding.text);
+        finding.effect.empty() ? line.AddNull("effect") : line.Add("effect", finding.effect);
+        lines += line.Text();
+    }
+    return lines;
+}
+
+std::string NoEffectOf(const Findings& findings) {
+    std::string reasons;
+    for (const Finding& finding : findings) {
+        if (!finding.effect.empty()) {
+            reasons += (reasons.empty() ? "" : "; ") + finding.effect;
+        }
+    }
+    return reasons.empty() ? "" : "These settings take no effect: " + reasons + " (above).";
+}
+
+std::string LastWritten(const fs::path& path) {
+    std::error_code error;
+    const fs::file_time_type written = fs::last_write_time(path, error);
+    std::tm local{};
+    if (error ||
+        !platform::LocalTime(std::chrono::system_clock::to_time_t(
+                                 std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                                     std::chrono::file_clock::to_sys(written))),
+                             &local)) {
+        return {};
+    }
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+}  // namespace settings_check
