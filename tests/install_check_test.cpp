@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,16 @@ const std::string kGoodIni =
     "fThirdPersonMeleeGunLowerTime=4\n";
 const std::string kNoHolvaneDll = "MZ stands in for Holvane.dll";
 
+// A path as the check shows it: with the system's separators.
+std::string Shown(fs::path path) {
+    return path.make_preferred().string();
+}
+
 // A file below folder, its folders made; the long form keeps a blank or a dot at a name's end.
 void Put(const fs::path& path, const std::string& contents) {
-    fs::create_directories(test::LongForm(path.parent_path()));
-    test::WriteFile(test::LongForm(path), contents);
+    const fs::path native = fs::path(path).make_preferred();
+    fs::create_directories(test::LongForm(native.parent_path()));
+    test::WriteFile(test::LongForm(native), contents);
 }
 
 // The contents a file of the plugin's gets: the settings, or a stand-in for the DLL.
@@ -161,15 +168,14 @@ TEST_P(SettingsInAnyCase, AreFoundAsWineFindsThemAndNamed) {
     const test::ToolRun run = CheckIn(library.game, session);
 
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_THAT(run.out,
-                HasSubstr("Settings check of\n  " + (library.game / read).string() + "\n"));
+    EXPECT_THAT(run.out, HasSubstr("Settings check of\n  " + Shown(library.game / read) + "\n"));
     if (others.empty()) {
         EXPECT_THAT(run.out, Not(HasSubstr("The game reads the first of these paths")));
         return;
     }
-    std::string paths = "  " + (library.game / read).string() + "\n";
+    std::string paths = "  " + Shown(library.game / read) + "\n";
     for (const std::string& other : others) {
-        paths += "  " + (library.game / other).string() + "\n";
+        paths += "  " + Shown(library.game / other) + "\n";
     }
     EXPECT_THAT(Normalized(run.out),
                 HasSubstr(Normalized("The game reads the first of these paths of Holvane.ini, and "
@@ -179,6 +185,73 @@ TEST_P(SettingsInAnyCase, AreFoundAsWineFindsThemAndNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsInAnyCase, testing::ValuesIn(kCaseRows), test::RowName());
+
+#if !defined(_WIN32)
+// name with the case of its letters turned by the bits of variant: variant 0 is name.
+std::string CaseVariant(const std::string& name, unsigned variant) {
+    std::string turned = name;
+    for (char& c : turned) {
+        if (std::isalpha(static_cast<unsigned char>(c)) != 0) {
+            c = static_cast<char>((variant & 1) != 0 ? std::tolower(c) ^ std::toupper(c) ^ c : c);
+            variant >>= 1;
+        }
+    }
+    return turned;
+}
+
+// The names of folder's entries, in the order the system lists them.
+std::vector<std::string> Listed(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The name written exactly as the plugin asks for it is the one read, also where the folder lists
+// another first: twins in other cases are added until one is listed before it.
+TEST(InstallCheck, TheNameWrittenExactlyIsReadWhereverItIsListed) {
+    for (const bool folders : {false, true}) {
+        SCOPED_TRACE(folders ? "twin folders" : "twin files");
+        test::Session session;
+        const Library library(session);
+        const fs::path parent = library.game / (folders ? "Data/SFSE" : "Data/SFSE/Plugins");
+        const std::string exact = folders ? "Plugins" : "Holvane.ini";
+        const auto make = [&](const std::string& name) {
+            Put(folders ? parent / name / "Holvane.ini" : parent / name, kGoodIni);
+            if (folders) {
+                Put(parent / name / "Holvane.dll", kNoHolvaneDll);
+            }
+        };
+        make(exact);
+        if (!folders) {
+            Put(parent / "Holvane.dll", kNoHolvaneDll);
+        }
+        for (unsigned variant = 1; Listed(parent).front() == exact && variant < 64; ++variant) {
+            make(CaseVariant(exact, variant));
+        }
+        std::vector<std::string> listed = Listed(parent);
+        std::erase(listed, "Holvane.dll");
+        ASSERT_NE(listed.front(), exact) << "no twin is listed before it";
+
+        const test::ToolRun run = CheckIn(library.game, session);
+
+        const auto file = [&](const std::string& name) {
+            return folders ? parent / name / "Holvane.ini" : parent / name;
+        };
+        const fs::path read = file(exact);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_THAT(run.out, HasSubstr("Settings check of\n  " + Shown(read) + "\n"));
+        std::string twins;
+        for (const std::string& name : listed) {
+            if (name != exact) {
+                twins += "  " + Shown(file(name)) + "\n";
+            }
+        }
+        EXPECT_THAT(run.out, HasSubstr("  " + Shown(read) + "\n" + twins));
+    }
+}
+#endif
 
 // ---- Files where the game does not look ---------------------------------------------------------
 
@@ -303,17 +376,22 @@ TEST_P(MisplacedFiles, AreNamedWithWhatToMoveWhere) {
     EXPECT_EQ(run.status, row.status) << run.out << run.err;
     const std::string& report = row.status == 2 ? run.err : run.out;
     if (!row.checked.empty()) {
-        EXPECT_THAT(run.out, HasSubstr("Settings check of\n  " +
-                                       (library.game / row.checked).string() + "\n"));
+        EXPECT_THAT(run.out,
+                    HasSubstr("Settings check of\n  " + Shown(library.game / row.checked) + "\n"));
     } else {
         EXPECT_THAT(run.err, HasSubstr("cannot read\n  " +
-                                       (library.game / "Data/SFSE/Plugins/Holvane.ini").string()));
+                                       Shown(library.game / "Data/SFSE/Plugins/Holvane.ini")));
     }
     EXPECT_THAT(report,
-                HasSubstr("\n" + row.about + "\n  " + (library.game / row.folder).string() + "\n"));
+                HasSubstr("\n" + row.about + "\n  " + Shown(library.game / row.folder) + "\n"));
     EXPECT_THAT(Normalized(report), HasSubstr(row.how));
-    // The files are there: no word of Mod Organizer 2.
+    // The files are there: no word of Mod Organizer 2. Nor is the right folder named as a wrong
+    // one.
     EXPECT_THAT(report, Not(HasSubstr("Mod Organizer 2")));
+    if (row.folder != "Data/SFSE/Plugins") {
+        EXPECT_THAT(report, Not(HasSubstr("but in:\n  " +
+                                          Shown(library.game / "Data/SFSE/Plugins") + "\n")));
+    }
     if (row.status == 1) {
         EXPECT_THAT(Normalized(run.out), HasSubstr("These settings take no effect: "));
         EXPECT_THAT(Normalized(run.out),
@@ -358,7 +436,7 @@ TEST(InstallCheck, ModOrganizerIsNamedWhenTheFilesAreNowhere) {
         EXPECT_EQ(run.status, 2);
         EXPECT_THAT(Normalized(run.err), HasSubstr(row.says)) << run.err;
         for (const std::string& file : row.settings) {
-            EXPECT_THAT(run.err, HasSubstr("\n  " + (library.root / file).string() + "\n"));
+            EXPECT_THAT(run.err, HasSubstr("\n  " + Shown(library.root / file) + "\n"));
         }
     }
 }
@@ -421,9 +499,14 @@ TEST(InstallCheck, TheScriptExtendersFilesInTheGameFolder) {
         EXPECT_EQ(run.status, row.status) << run.out;
         std::string named;
         for (const std::string& file : row.named) {
-            named += "  " + (library.game / file).string() + "\n";
+            named += "  " + Shown(library.game / file) + "\n";
         }
         EXPECT_THAT(Normalized(run.out), HasSubstr(Normalized(row.about + "\n" + named)));
+        const bool other =
+            std::any_of(row.files.begin(), row.files.end(), [](const std::string& f) {
+                return f.starts_with("sfse_1_") && !f.starts_with("sfse_1_14_74");
+            });
+        EXPECT_EQ(run.out.find("for another game runtime") != std::string::npos, other);
         if (row.status == 1) {
             EXPECT_THAT(Normalized(run.out),
                         HasSubstr("start the game through its loader, sfse_loader.exe, or your "
@@ -605,8 +688,8 @@ TEST_P(ProtonLogs, AreToldAsTheySayWithTheirDate) {
     for (const std::string& part : row.says) {
         EXPECT_THAT(Normalized(run.out), HasSubstr(part)) << run.out;
     }
-    EXPECT_THAT(run.out, HasSubstr("\n  " + extender.string() + "\n"));
-    EXPECT_THAT(run.out, HasSubstr("\n  " + plugin.string() + "\n"));
+    EXPECT_THAT(run.out, HasSubstr("\n  " + Shown(extender) + "\n"));
+    EXPECT_THAT(run.out, HasSubstr("\n  " + Shown(plugin) + "\n"));
     EXPECT_EQ(
         (row.extender ? test::ReadFile(extender) : "") + (row.plugin ? test::ReadFile(plugin) : ""),
         before)
@@ -669,7 +752,7 @@ TEST(InstallCheck, LogsThatCannotBeLookedAtAreNamed) {
             EXPECT_THAT(Normalized(run.out), HasSubstr(part)) << run.out;
         }
         if (row.steamLibrary && !row.prefix) {
-            EXPECT_THAT(run.out, HasSubstr("\n  " + library.documents.string() + "\n"));
+            EXPECT_THAT(run.out, HasSubstr("\n  " + Shown(library.documents) + "\n"));
         }
     }
 }
@@ -685,7 +768,7 @@ TEST(InstallCheck, TheGameFolderIsTheNamedFilesOrTheCurrentOne) {
     Put(library.game / "Data/SFSE/Plugins/Holvane.ini", kGoodIni);
     const fs::path elsewhere = library.root / "elsewhere" / "Holvane.ini";
     Put(elsewhere, kGoodIni);
-    const std::string gameFolder = "The game folder:\n  " + library.game.string() + "\n";
+    const std::string gameFolder = "The game folder:\n  " + Shown(library.game) + "\n";
     struct Row {
         const char* name;
         fs::path cwd;
@@ -695,9 +778,9 @@ TEST(InstallCheck, TheGameFolderIsTheNamedFilesOrTheCurrentOne) {
     };
     const Row rows[] = {
         {"the game folder's file from elsewhere", library.root,
-         (library.game / "Data/SFSE/Plugins/Holvane.ini").string(), true, true},
-        {"another file in the game folder", library.game, elsewhere.string(), true, false},
-        {"another file elsewhere", library.root, elsewhere.string(), false, false},
+         Shown(library.game / "Data/SFSE/Plugins/Holvane.ini"), true, true},
+        {"another file in the game folder", library.game, Shown(elsewhere), true, false},
+        {"another file elsewhere", library.root, Shown(elsewhere), false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -725,7 +808,7 @@ TEST(InstallCheck, FindingsAreJsonLines) {
     ASSERT_NE(extender, lines.end()) << run.out;
     EXPECT_EQ(extender->at("effect").text, "the script extender is not in the game folder");
     ASSERT_EQ(extender->at("paths").items.size(), 2u);
-    EXPECT_EQ(extender->at("paths").items[0].text, (library.game / "sfse_loader.exe").string());
+    EXPECT_EQ(extender->at("paths").items[0].text, Shown(library.game / "sfse_loader.exe"));
     EXPECT_EQ(lines.back().at("type").text, "summary");
     EXPECT_FALSE(lines.back().at("ok").boolean);
     EXPECT_THAT(lines.back().at("noEffect").text, HasSubstr("the script extender is not in"));
@@ -757,6 +840,11 @@ TEST(ExtenderLogWords, AreTheLastLineForThePlugin) {
         {"a name with a bracket and digits",
          "plugin Holvane.dll (00000001 Odd) Name 12 02050000) loaded correctly (handle 1)\n", true,
          true, ""},
+        // Neither eight hex digits without a blank before them, nor a blank and eight letters.
+        {"a name with a number and a word before brackets",
+         "plugin Holvane.dll (00000001 Pkg 123456789) Xyzplugs) v 02050000) loaded correctly "
+         "(handle 1)\n",
+         true, true, ""},
         {"the file named in another case",
          "plugin holvane.DLL (00000001 H 02050000) loaded correctly (handle 1)\n", true, true, ""},
         {"the last of two lines", kRefused + kLoaded, true, true, ""},
