@@ -20,12 +20,17 @@ using sim::files::Utf8Text;
 std::string FindingsText(const Findings& findings, std::size_t width) {
     std::string text;
     for (const Finding& finding : findings) {
-        text += "\n" + text::Hanging("", text::Printable(finding.about), 0, width);
+        // Piece by piece: GCC 12 at -O3 warns falsely of a literal + a temporary.
+        text += "\n";
+        text += text::Hanging("", text::Printable(finding.about), 0, width);
         for (const fs::path& path : finding.paths) {
-            text += "  " + text::Printable(Utf8Text(path)) + "\n";
+            text += "  ";
+            text += text::Printable(Utf8Text(path));
+            text += "\n";
         }
         if (!finding.text.empty()) {
-            text += "  " + text::Hanging("", text::Printable(finding.text), 2, width);
+            text += "  ";
+            text += text::Hanging("", text::Printable(finding.text), 2, width);
         }
     }
     return text;
