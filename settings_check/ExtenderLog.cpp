@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "settings_check/FileDate.h"
 #include "settings_check/GameFiles.h"
 #include "settings_check/SettingsFile.h"
 #include "sim/files/RegularFile.h"

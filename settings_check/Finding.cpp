@@ -1,8 +1,5 @@
 #include "settings_check/Finding.h"
 
-#include <chrono>
-
-#include "platform/Platform.h"
 #include "sim/files/Utf8Path.h"
 #include "text/Columns.h"
 #include "text/Escape.h"
@@ -63,22 +60,6 @@ std::string NoEffectOf(const Findings& findings) {
         }
     }
     return reasons.empty() ? "" : "These settings take no effect: " + reasons + " (above).";
-}
-
-std::string LastWritten(const fs::path& path) {
-    std::error_code error;
-    const fs::file_time_type written = fs::last_write_time(path, error);
-    std::tm local{};
-    if (error ||
-        !platform::LocalTime(std::chrono::system_clock::to_time_t(
-                                 std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-                                     std::chrono::file_clock::to_sys(written))),
-                             &local)) {
-        return {};
-    }
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
 }
 
 }  // namespace settings_check

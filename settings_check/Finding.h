@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,9 +32,5 @@ std::string FindingsText(const Findings& findings, std::size_t width);
 std::string FindingsJson(const Findings& findings);
 // "These settings take no effect: a; b (above)." for the findings with an effect; empty when none.
 std::string NoEffectOf(const Findings& findings);
-
-// When a file was last written, in local time: "2024-05-01 13:45"; empty when the system cannot
-// say.
-std::string LastWritten(const std::filesystem::path& path);
 
 }  // namespace settings_check

@@ -4,6 +4,7 @@
 
 #include "SFSEPlugin/PluginInfo.h"
 #include "SFSEPlugin/log/LogFormat.h"
+#include "settings_check/FileDate.h"
 #include "settings_check/GameFiles.h"
 #include "settings_check/PluginRun.h"
 #include "sim/files/RegularFile.h"

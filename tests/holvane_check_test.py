@@ -1215,7 +1215,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 os.utime(path, ns=(written * 10**9, written * 10**9))
         type(self).logs_before = tree(logs)
         try:
-            yield time.strftime("%Y-%m-%d %H:%M", time.localtime(written))
+            # In the local time of the zone the runs are given, UTC+5:30 all year.
+            yield time.strftime("%Y-%m-%d %H:%M", time.gmtime(written + 5 * 3600 + 30 * 60))
         finally:
             type(self).logs_before = None
             for path, _ in files:
@@ -1229,7 +1230,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         logs = self.log.parent
         for name, extender, plugin, status, says in LOGS:
             with self.subTest(name), self.player_logs(extender, plugin) as date:
-                run = self.run_check(cwd=self.game)
+                run = self.run_check(cwd=self.game, env={"TZ": "Asia/Kolkata"})
                 self.assertEqual(run.status, status, run)
                 for part in says:
                     self.assertIn(part.format(date=date), normalized(run.out), run)

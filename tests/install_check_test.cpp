@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -665,6 +669,33 @@ const std::vector<LogRow>& LogRows() {
     return rows;
 }
 
+#if !defined(_WIN32)
+// The process's time zone for as long as this lives.
+class LocalZone {
+  public:
+    explicit LocalZone(const char* zone) {
+        if (const char* old = std::getenv("TZ"); old != nullptr) {
+            previous_ = old;
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~LocalZone() {
+        if (previous_) {
+            setenv("TZ", previous_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+  private:
+    std::optional<std::string> previous_;
+};
+#endif
+
 class ProtonLogs : public testing::TestWithParam<LogRow> {};
 
 TEST_P(ProtonLogs, AreToldAsTheySayWithTheirDate) {
@@ -681,8 +712,23 @@ TEST_P(ProtonLogs, AreToldAsTheySayWithTheirDate) {
     }
     const std::string before =
         (row.extender ? test::ReadFile(extender) : "") + (row.plugin ? test::ReadFile(plugin) : "");
+#if !defined(_WIN32)
+    // Told in local time: here UTC+5:30 all year, the logs written at 2024-05-01 13:26:40 UTC.
+    const LocalZone zone("Asia/Kolkata");
+    for (const fs::path& log : {extender, plugin}) {
+        if (fs::exists(log)) {
+            fs::last_write_time(log, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(
+                                         std::chrono::seconds(1714570000))));
+        }
+    }
+#endif
 
     const test::ToolRun run = CheckIn(library.game, session);
+#if !defined(_WIN32)
+    if (row.extender != nullptr) {
+        EXPECT_THAT(run.out, HasSubstr("The script extender's log, last written 2024-05-01 18:56"));
+    }
+#endif
 
     EXPECT_EQ(run.status, row.status) << run.out;
     for (const std::string& part : row.says) {
