@@ -52,8 +52,8 @@ std::wstring Folded(const fs::path& path) {
     return text;
 }
 
-// Whether the program runs from a folder for temporary files, as a program started from inside a
-// zip archive does: Windows unpacks it into a folder Temp1_<archive>.zip there first.
+// Whether the program runs from below the folder for temporary files, where Windows unpacks a
+// program started from inside a zip archive before it runs it.
 bool RunsFromTemporaryFolder(const fs::path& program) {
     std::wstring temp(MAX_PATH + 1, L'\0');
     temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
@@ -151,12 +151,11 @@ bool FindTarget(const std::vector<std::string>& files, Target* target, std::stri
     }
     if (RunsFromTemporaryFolder(program)) {
         *problem =
-            "it runs from inside its archive: Windows unpacked it into a folder for "
-            "temporary files,\n  " +
-            Utf8Text(program) +
-            "\nwhere it finds neither the game nor your settings. Extract the whole archive "
-            "into the game folder first (the one holding Starfield.exe), so that its "
-            "HolvaneCheck folder is there, and double-click HolvaneCheck.exe in it.";
+            "it runs from a folder for temporary files,\n  " + Utf8Text(program) +
+            "\nas a program started from inside its zip archive does, and finds neither the game "
+            "nor your settings from there. Extract the whole archive into the game folder first "
+            "(the one holding Starfield.exe), so that its HolvaneCheck folder is there, and "
+            "double-click HolvaneCheck.exe in it.";
         return false;
     }
     *problem = "no settings file to check. It looked for Data\\SFSE\\Plugins\\Holvane.ini in\n" +

@@ -328,7 +328,7 @@ OWN_PLACES = [
     ("three folders too deep", "Downloads/Holvane/Holvane-2.5-settings-check", 2,
      "no settings file to check"),
     ("inside its archive", "%TEMP%/Temp1_Holvane-2.5-settings-check.zip", 2,
-     "it runs from inside its archive: Windows unpacked it into a folder for temporary files"),
+     "it runs from a folder for temporary files"),
 ]
 
 PLUGIN = "Holvane - SFSE Plugin by Dorvesk"
