@@ -136,6 +136,12 @@ Placement PlacementIn(const fs::path& gameFolder) {
     Placement placement;
     const fs::path plugins = PathAsTheGame(gameFolder, kPluginsSteps);
     std::vector<Group> groups;
+    // The folders of each place, looked for once for both files: a modded Data folder holds
+    // folders of thousands of loose files.
+    std::vector<std::vector<fs::path>> placeFolders;
+    for (const Place& place : kPlaces) {
+        placeFolders.push_back(PathsLike(gameFolder, place.steps));
+    }
     for (const char* const name : kFiles) {
         const std::vector<std::string> steps = With(kPluginsSteps, name);
         const fs::path taken = plugins.empty() ? fs::path() : FindAsTheGame(plugins, name).path;
@@ -160,8 +166,14 @@ Placement PlacementIn(const fs::path& gameFolder) {
             (padded ? unreadable : misplaced).push_back(variant);
         }
         // The places players put the files by mistake.
-        for (const Place& place : kPlaces) {
-            for (const fs::path& found : PathsLike(gameFolder, With(place.steps, name))) {
+        for (std::size_t i = 0; i < std::size(kPlaces); ++i) {
+            std::vector<fs::path> files;
+            for (const fs::path& folder : placeFolders[i]) {
+                const std::vector<fs::path> here = PathsLike(folder, {name});
+                files.insert(files.end(), here.begin(), here.end());
+            }
+            const Place& place = kPlaces[i];
+            for (const fs::path& found : files) {
                 const auto known = [&](const fs::path& other) { return Same(found, other); };
                 if (std::any_of(variants.begin(), variants.end(), known) ||
                     std::any_of(misplaced.begin(), misplaced.end(), known) ||
