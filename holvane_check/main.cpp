@@ -32,6 +32,7 @@
 
 #include "holvane_check/CarriedCopy.h"
 #include "holvane_check/Console.h"
+#include "holvane_check/GameFolder.h"
 #include "holvane_check/HelpText.h"
 #include "holvane_check/InstalledPlugin.h"
 #include "holvane_check/MendQuestion.h"
@@ -115,91 +116,6 @@ std::vector<std::string> Arguments(int count, wchar_t** wide) {
         arguments.push_back(Utf8Text(fs::path(wide[i])));
     }
     return arguments;
-}
-
-fs::path ProgramFolder() {
-    return holvane_check::ModulePath(nullptr).parent_path();
-}
-
-fs::path SettingsIn(const fs::path& gameFolder) {
-    return gameFolder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
-}
-
-bool Exists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
-std::string Lines(const std::vector<fs::path>& folders) {
-    std::string text;
-    for (const fs::path& folder : folders) {
-        text += "  " + Utf8Text(folder) + "\n";
-    }
-    return text;
-}
-
-// What to check and where the game is. The program sits in a folder of its own, HolvaneCheck,
-// which the archive puts into the game folder: the game folder is the dropped file's, the
-// current folder, or the folder its own folder sits in, the first that holds Starfield.exe.
-// Without a file named, Data\SFSE\Plugins\Holvane.ini of the current folder or of the folder
-// above its own, whichever holds one. False, with what to do, when there is nothing to check;
-// hint: what to add should the check find no file.
-bool FindTarget(const std::vector<std::string>& files, fs::path* settingsFile, fs::path* gameFolder,
-                std::string* hint) {
-    std::vector<fs::path> places;
-    const auto add = [&places](const fs::path& place) {
-        std::error_code error;
-        const bool known = std::any_of(places.begin(), places.end(), [&](const fs::path& other) {
-            return fs::equivalent(place, other, error) || place == other;
-        });
-        if (!place.empty() && !known) {
-            places.push_back(place);
-        }
-    };
-    if (!files.empty()) {
-        *settingsFile = sim::files::FullPath(Utf8Path(files.front()));
-        add(settings_check::GameFolderOfSettings(*settingsFile));
-    }
-    std::error_code error;
-    if (const fs::path current = fs::current_path(error); !error) {
-        add(current);
-    }
-    add(ProgramFolder().parent_path());
-    for (const fs::path& place : places) {
-        if (Exists(place / "Starfield.exe")) {
-            *gameFolder = place;
-            break;
-        }
-    }
-    if (!files.empty()) {
-        return true;
-    }
-    for (const fs::path& place : places) {
-        if (Exists(SettingsIn(place))) {
-            *settingsFile = SettingsIn(place);
-            *gameFolder = place;
-            return true;
-        }
-    }
-    if (!gameFolder->empty()) {
-        // The check tells that the file is not there, and of a Holvane.ini.txt that Windows shows
-        // as Holvane.ini, which is to be renamed: Mod Organizer 2 is another story.
-        *settingsFile = SettingsIn(*gameFolder);
-        if (settings_check::LookAlike(*settingsFile).empty()) {
-            *hint = settings_check::ModOrganizer2Hint(
-                "drop mods\\Holvane\\SFSE\\Plugins\\Holvane.ini onto HolvaneCheck.exe");
-        }
-        return true;
-    }
-    *hint = "no settings file to check. It looked for Data\\SFSE\\Plugins\\Holvane.ini in\n" +
-            Lines(places) +
-            (places.size() == 1 ? "and it is not the game folder"
-                                : "and none of these is the game folder") +
-            " (the one holding Starfield.exe).\n"
-            "Unpack the archive into the game folder, so that its HolvaneCheck folder is there, "
-            "and double-click HolvaneCheck.exe in it, or drop your Holvane.ini onto "
-            "HolvaneCheck.exe.";
-    return false;
 }
 
 // Why there is no folder for temporary files, naming the one Windows gives and where from.
@@ -333,37 +249,36 @@ Result Run(const std::vector<std::string>& arguments, const holvane_check::Conso
         return result;
     }
 
-    fs::path settingsFile;
-    fs::path gameFolder;
-    std::string hint;
-    if (!FindTarget(files, &settingsFile, &gameFolder, &hint)) {
-        result.Fail(hint);
+    holvane_check::Target target;
+    std::string problem;
+    if (!holvane_check::FindTarget(files, &target, &problem)) {
+        result.Fail(problem);
         return result;
     }
-    const holvane_check::Installed installed =
-        holvane_check::FindInstalled(settingsFile, gameFolder, holvane_check::ReleaseSha256());
+    const fs::path& settingsFile = target.settingsFile;
+    const holvane_check::Installed installed = holvane_check::FindInstalled(
+        settingsFile, target.gameFolder, holvane_check::ReleaseSha256());
     settings_check::CheckOptions options;
     options.iniFile = Utf8Text(settingsFile);
     options.json = result.json;
     options.program = kProgram;
     options.width = console.width;
-    options.noEffect = holvane_check::NoEffect(installed, settingsFile);
+    // A Holvane.dll found elsewhere in the game folder is to be moved there, not installed anew.
+    const settings_check::Placement& placement = target.install.placement;
+    options.noEffect = placement.plugin.empty() && placement.pluginElsewhere
+                           ? ""
+                           : holvane_check::NoEffect(installed, settingsFile);
+    options.install = &target.install;
+    options.hint = target.hint;
     options.mend = std::find(arguments.begin(), arguments.end(), "--mend") != arguments.end();
     options.usage = "HolvaneCheck.exe";
     options.system = holvane_check::WineVersion().empty() ? settings_check::System::kWindows
                                                           : settings_check::System::kWine;
     const bool json = result.json;
     // The copy beside the program, in the folder of its own the archive gave it.
-    result = RunCheck(options, ProgramFolder() / "Holvane.dll", installed,
+    result = RunCheck(options, holvane_check::ProgramFolder() / "Holvane.dll", installed,
                       console.ownWindow && !json && !options.mend, console.width);
     result.json = json;
-    if (result.status == 2 && !hint.empty()) {
-        if (json) {
-            result.Fail(hint);
-        } else {
-            result.err += hint + "\n";
-        }
-    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "SFSEPlugin/PluginInfo.h"
+#include "runner/CheckPlaces.h"
 #include "runner/Play.h"
 #include "runner/Scenario.h"
 #include "settings_check/Check.h"
@@ -177,6 +178,13 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         settings_check::CheckOptions options{plugin, line.file, line.json};
         options.usage = Command() + " check";
         options.mend = line.mend;
+        // In a game folder, what is around the file too.
+        const CheckAround around = LookAround(line.file, options.usage);
+        if (around.looked) {
+            options.install = &around.install;
+            options.iniFile = line.file.empty() ? around.iniFile : line.file;
+            options.hint = around.hint;
+        }
         return settings_check::CheckSettings(options, out, err);
     }
     PlayOptions options;
@@ -234,6 +242,11 @@ std::string HelpText() {
         "  log says so. The plugin itself reads the file, in a scratch game folder, at one save\n"
         "  load. INI defaults to .\\Data\\SFSE\\Plugins\\Holvane.ini of the current folder: run\n"
         "  the check in the game folder.\n"
+        "  In a game folder (one holding Starfield.exe) it finds that file in any case of its\n"
+        "  letters, as Wine does, and also looks at the script extender's files there, at where\n"
+        "  Holvane.dll and Holvane.ini are when they are not in Data/SFSE/Plugins, and at the two\n"
+        "  logs in the Documents folder of the game's Proton prefix (steamapps/compatdata/\n"
+        "  1716740/pfx, for a game folder in a Steam library).\n"
         "  It also names every other line the plugin reads nothing from (a key it does not\n"
         "  read, a misspelt key or section, a line without \"=\", a key written twice, in a\n"
         "  second [Settings] section or outside it; lines that begin with ; or # are notes)\n"
@@ -252,20 +265,22 @@ std::string HelpText() {
         "                     written (read-only, held by another program, changed meanwhile)\n"
         "  --json             a JSON object a line: an \"entry\" line per key (key, inFile,\n"
         "                     found, line, used, asWritten, why, log), a \"line\" line per\n"
-        "                     other line the plugin reads nothing from (line, text, why) and\n"
-        "                     a \"summary\" line (file, entries, notAsWritten, otherLines, ok,\n"
-        "                     notes, noEffect); errors are \"error\" lines (message); with\n"
-        "                     --mend, before the summary, a \"mend\" line per mend (line,\n"
-        "                     what, before, after), a \"leftAsWritten\" line per line left\n"
-        "                     (line, text, why), an \"afterMend\" line per key once written\n"
-        "                     (key, used, asWritten, why) and a \"mended\" line (written,\n"
-        "                     file, copy, throughLink, names, encoding, why)\n"
+        "                     other line the plugin reads nothing from (line, text, why), a\n"
+        "                     \"finding\" line per thing found around the file (kind, about,\n"
+        "                     paths, text, effect) and a \"summary\" line (file, entries,\n"
+        "                     notAsWritten, otherLines, ok, notes, noEffect); errors are\n"
+        "                     \"error\" lines (message); with --mend, before the summary, a\n"
+        "                     \"mend\" line per mend (line, what, before, after), a\n"
+        "                     \"leftAsWritten\" line per line left (line, text, why), an\n"
+        "                     \"afterMend\" line per key once written (key, used, asWritten,\n"
+        "                     why) and a \"mended\" line (written, file, copy, throughLink,\n"
+        "                     names, encoding, why)\n"
         "  Exit status: 0 every entry is used as written, or left out where the plugin then\n"
-        "  uses the documented default, and no other line is a mistake; 1 one is; 2 the file\n"
-        "  cannot be read, is not a text file, is not a file at all (a pipe, a device) or\n"
-        "  larger than 1 MiB, or the plugin cannot be run. Leaving out\n"
-        "  fThirdPersonMeleeGunLowerTime gives 1, since the plugin then uses 2 seconds, not\n"
-        "  the default 3.\n"
+        "  uses the documented default, and no other line is a mistake; 1 one is, or what is\n"
+        "  around the file keeps the game from running Holvane; 2 the file cannot be read, is\n"
+        "  not a text file, is not a file at all (a pipe, a device) or larger than 1 MiB, or\n"
+        "  the plugin cannot be run. Leaving out fThirdPersonMeleeGunLowerTime gives 1, since\n"
+        "  the plugin then uses 2 seconds, not the default 3.\n"
         "\n"
         "Scenario files\n"
         "  One step a line, played in order: a verb and its words, separated by blanks. Blank\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/IniReader.h"
+#include "settings_check/Install.h"
 #include "settings_check/Keys.h"
 #include "settings_check/Mending.h"
 #include "settings_check/PluginRun.h"
@@ -94,7 +95,9 @@ bool ReadFile(const fs::path& path, const CheckOptions& options, std::string* co
         why += "; but " + other + " is there: " + kHiddenExtension + ": rename it to " +
                Utf8Text(path.filename());
     }
-    if (options.iniFile.empty() && !file.held) {
+    if (!options.hint.empty() && !file.held) {
+        why += ". " + options.hint;
+    } else if (options.iniFile.empty() && !file.held) {
         // Told to look in the game folder, but there is none here, or the settings are elsewhere.
         why += other.empty() && fs::exists(fs::current_path() / "Starfield.exe", error)
                    ? ". " + ModOrganizer2Hint(
@@ -240,6 +243,12 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
                               : sim::files::FullPath(Utf8Path(options.iniFile));
     std::string contents;
     if (!ReadFile(file, options, &contents, errors)) {
+        if (options.install != nullptr) {
+            const Findings findings = AllFindings(*options.install, nullptr, file);
+            std::fputs(options.json ? FindingsJson(findings).c_str()
+                                    : FindingsText(findings, options.width).c_str(),
+                       options.json ? out : err);
+        }
         return 2;
     }
     if (const std::string why = WhyNotText(contents); !why.empty()) {
@@ -312,6 +321,11 @@ int Check(const CheckOptions& options, std::FILE* out, std::FILE* err) {
     report.plugin = options.pluginShown.empty() ? options.pluginPath : options.pluginShown;
     report.pluginNote = options.pluginNote;
     report.noEffect = options.noEffect;
+    if (options.install != nullptr) {
+        report.findings = AllFindings(*options.install, &run, file);
+        const std::string more = NoEffectOf(report.findings);
+        report.noEffect += (report.noEffect.empty() || more.empty() ? "" : " ") + more;
+    }
     if (!mendWanted || (!mending.plan.Changes() && mending.plan.left.empty())) {
         if (options.json) {
             PrintJson(out, report);

@@ -17,6 +17,8 @@
 
 namespace settings_check {
 
+struct Install;
+
 struct CheckOptions {
     std::string pluginPath;  // absolute, UTF-8
     std::string iniFile;     // UTF-8; empty: .\Data\SFSE\Plugins\Holvane.ini of the current folder
@@ -41,6 +43,12 @@ struct CheckOptions {
     // Without mend, when there is something to mend: asked once, with the question (which names
     // the copy kept), after the report so far is on out; true: mend. Null: no question.
     std::function<bool(const std::string& question)> askToMend = {};
+    // What the check found around the file (settings_check/Install.h), told below the header; its
+    // reasons why the game runs no Holvane end the report. Null: nothing.
+    const Install* install = nullptr;
+    // Where the settings may be instead, said after "there is no such file"; empty: the check's
+    // own advice.
+    std::string hint = {};
 };
 
 // 0 when every entry is used as written (or left out with the documented default used) and every

@@ -164,6 +164,7 @@ void PrintJson(std::FILE* out, const Report& report, bool summary) {
                        .c_str(),
                    out);
     }
+    std::fputs(FindingsJson(report.findings).c_str(), out);
     if (summary) {
         PrintJsonSummary(out, report, StatusOf(report));
     }
@@ -189,6 +190,7 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     // The paths on lines of their own, to be read and copied whole.
     std::fprintf(out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n%s",
                  report.file.c_str(), report.plugin.c_str(), report.pluginNote.c_str());
+    std::fputs(FindingsText(report.findings, width).c_str(), out);
     for (const std::string& note : report.notes) {
         std::fputs(Paragraph("note:", note, 6, width).c_str(), out);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_check/Finding.h"
 #include "settings_check/SettingsFile.h"
 #include "settings_check/WhyNotUsed.h"
 
@@ -25,6 +26,7 @@ struct Report {
     // Under Wine: what Windows does otherwise with the file, said after the verdict; no problem
     // here.
     std::vector<std::string> otherSystem;
+    Findings findings;     // what the check found around the file
 };
 
 // 0 when every line is used as the player wrote it, the file has no problem and the settings take

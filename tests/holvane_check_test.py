@@ -13,12 +13,17 @@ every kind, and DLLs planted beside the program under the names of system librar
 to write a marker file (into the folder %HOLVANE_MARKERS% names) from any code of theirs that
 runs: no marker may ever appear.
 
+The game folders hold a stand-in Starfield.exe with a version resource (--game: the game runtime
+the plugin is built for; --updated-game: the one after a game update) and the script extender's
+two files; the prefix's Documents holds the logs of an earlier game.
+
   holvane_check_test.py --check-archive ZIP --mod-archive ZIP --foreign-plugin DLL
                         --old-runtime-plugin DLL --planted-library DLL --with-temp EXE
-                        --wine WINE-RUN --folder DIR
+                        --game EXE --updated-game EXE --wine WINE-RUN --folder DIR
 """
 
 import argparse
+import contextlib
 import fcntl
 import getpass
 import hashlib
@@ -97,6 +102,23 @@ def version_text(parts):
 
 def plugin_runtime():
     return version_text(defined_version("RUNTIME"))
+
+
+def extender_dll(runtime=None):
+    """The script extender's DLL for a game runtime, named after it: sfse_1_14_74.dll."""
+    return "sfse_" + "_".join(str(p) for p in (runtime or defined_version("RUNTIME"))) + ".dll"
+
+
+def install_game(folder, game=None, loader=True, dll=True):
+    """A game folder as the game and the script extender install it: a Starfield.exe with its
+    version resource (game: the stand-in to copy, ARGS.game by default), sfse_loader.exe and the
+    script extender's DLL for the plugin's runtime."""
+    folder.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(game or ARGS.game, folder / "Starfield.exe")
+    if loader:
+        (folder / "sfse_loader.exe").write_bytes(b"MZ a stand-in for the loader")
+    if dll:
+        (folder / extender_dll()).write_bytes(b"MZ a stand-in for the script extender")
 
 
 # The script extender the check plays, and the build after it, which no record may require.
@@ -223,6 +245,182 @@ def another_plugins_record(dll):
     name = b"Holvane - SFSE Plugin by Dorvesk" + b"\0" * 8
     assert dll.count(name) == 1, "the record's name is not in the DLL once"
     return dll.replace(name, b"Another Plugin".ljust(len(name), b"\0"))
+
+
+# ---- What it looks at around the file ----------------------------------------------------------
+
+def runtime_text(parts):
+    return ".".join(str(p) for p in parts)
+
+
+RUNTIME = runtime_text(defined_version("RUNTIME"))
+# The game runtime a game update brings, as the updated stand-in's resource holds it.
+UPDATED = runtime_text([defined_version("RUNTIME")[0], defined_version("RUNTIME")[1] + 1,
+                        defined_version("RUNTIME")[2]])
+
+# Starfield.exe of each kind: its name, the stand-in (the name of ARGS' option; None: a file with
+# no version resource), the exit status, and parts of what the check says of the game folder.
+VERSIONS = [
+    ("the runtime it is built for", "game", 0,
+     [f"Starfield.exe is version {RUNTIME}.0, game runtime {RUNTIME}, the one this Holvane is built "
+      "for."]),
+    ("after a game update", "updated_game", 1,
+     [f"Starfield.exe is version {UPDATED}.0, game runtime {UPDATED}, but this Holvane is built for "
+      f"game runtime {RUNTIME}: the script extender does not load it into this game",
+      f"look for the one for game runtime {UPDATED} in the table \"Which release fits which "
+      "game\" of Holvane's README",
+      f"These settings take no effect: the game is runtime {UPDATED}, not the {RUNTIME} this "
+      "Holvane is built for (above)."]),
+    # One note, and the status as it was.
+    ("no version resource", None, 0,
+     ["Starfield.exe has no version the check can read (error ",
+      "so it cannot tell the game's runtime"]),
+]
+
+# The script extender's files in the game folder: the row's name, whether its loader and its DLL
+# for the runtime are there, other files, the exit status, what the check says, and the files it
+# names there.
+EXTENDERS = [
+    ("no loader", False, True, [], 1, "The script extender's loader is not in the game folder:",
+     ["sfse_loader.exe"]),
+    ("no DLL for the runtime", True, False, [], 1,
+     f"The script extender's DLL for game runtime {RUNTIME} is not in the game folder:",
+     [extender_dll()]),
+    ("neither", False, False, [], 1,
+     "The script extender is not in the game folder: neither its loader nor its DLL for game "
+     f"runtime {RUNTIME} is there:", ["sfse_loader.exe", extender_dll()]),
+    ("another runtime's DLL beside", True, True, ["sfse_1_13_61.dll"], 0,
+     "A script extender DLL for another game runtime is in the game folder:",
+     ["sfse_1_13_61.dll"]),
+]
+
+# The mod archive unpacked in the wrong place: the row's name, the folder it is unpacked into
+# below the game folder, where its Holvane.dll is moved (None: it stays), the exit status, the
+# settings file checked (None: none, status 2), what the check says and of which folder, and part
+# of why.
+PLACEMENTS = [
+    ("unpacked into the game folder", ".", None, 1, "SFSE/Plugins/Holvane.ini",
+     "Holvane.dll and Holvane.ini are not where the game looks for them, but in:", "SFSE/Plugins",
+     "The archive was unpacked into the game folder itself, not into its Data folder. Move them "
+     "into the game folder's Data\\SFSE\\Plugins"),
+    ("one Data folder too deep", "Data/Data", None, 1, "Data/Data/SFSE/Plugins/Holvane.ini",
+     "Holvane.dll and Holvane.ini are not where the game looks for them, but in:",
+     "Data/Data/SFSE/Plugins", "The archive was unpacked one Data folder too deep"),
+    ("Extract All inside Data", "Data/Holvane-2.5", None, 1,
+     "Data/Holvane-2.5/SFSE/Plugins/Holvane.ini",
+     "Holvane.dll and Holvane.ini are not where the game looks for them, but in:",
+     "Data/Holvane-2.5/SFSE/Plugins",
+     "a folder of its own inside Data, as Explorer's Extract All makes one named like the archive"),
+    ("only Holvane.dll elsewhere", "Data", "SFSE/Plugins", 1, "Data/SFSE/Plugins/Holvane.ini",
+     "Holvane.dll is not where the game looks for it, but in:", "SFSE/Plugins",
+     "These settings take no effect: Holvane.dll is not in the game folder's Data\\SFSE\\Plugins"),
+    # The whole Plugins folder renamed so: neither file is read.
+    ("a folder name ending in a blank", "Data", "Data/SFSE/Plugins ", 2, None,
+     "Holvane.dll and Holvane.ini are not where the game looks for them, but in:",
+     "Data/SFSE/Plugins ",
+     'The name "Plugins " ends in a blank or a dot, which Windows drops from a name it looks for'),
+]
+
+# The check unpacked elsewhere in a game folder: the row's name, its folder below the game folder
+# (or below a %TEMP% of its own), the exit status, and part of what it says.
+OWN_PLACES = [
+    ("one folder too deep", "Holvane-2.5-settings-check", 0, "Every entry is used as written."),
+    ("two folders too deep", "Downloads/Holvane-2.5-settings-check", 0,
+     "Every entry is used as written."),
+    ("three folders too deep", "Downloads/Holvane/Holvane-2.5-settings-check", 2,
+     "no settings file to check"),
+    ("inside its archive", "%TEMP%/Temp1_Holvane-2.5-settings-check.zip", 2,
+     "it runs from a folder for temporary files"),
+]
+
+PLUGIN = "Holvane - SFSE Plugin by Dorvesk"
+
+
+def plugin_log_line(time, level, function, message):
+    return f"[2024-05-01 {time}.00042] [SFSE] [{level}] [File:1] [{function}] {message}\r\n"
+
+
+def plugin_log(report=None, logging=1, not_found=False, errors=()):
+    """A log of the plugin's: its start, its installation, a settings report (the three times as
+    the log writes them) and errors (function, message)."""
+    text = (plugin_log_line("13:45:07", "info", "SFSEPlugin_Load", f"{PLUGIN} v2.5") +
+            plugin_log_line("13:46:00", "info", "SFSEPlugin_HandleOnPostDataLoad",
+                            "installation complete"))
+    if not_found:
+        text += plugin_log_line("13:47:00", "info", "ReloadSettings",
+                                "Holvane.ini couldn't be found, will use the default settings")
+    if report is not None:
+        lines = ["current settings --------> "] + [
+            f"{key} = {value}" for key, value in zip(KEYS[1:], report)] + [
+            f"bLogging = {logging}", "<-------- current settings"]
+        text += "".join(plugin_log_line("13:47:00", "info", "ReloadSettings", l) for l in lines)
+    for function, message in errors:
+        text += plugin_log_line("13:48:00", "error", function, message)
+    return text.encode()
+
+
+def extender_line(outcome):
+    return f"plugin Holvane.dll (00000001 {PLUGIN} 02050000) {outcome}\r\n"
+
+
+OTHER_PLUGIN_LINE = "plugin Other.dll (00000001 Another Plugin 00010000) loaded correctly (handle 2)\r\n"
+
+# The two logs of the last game: the row's name, sfse.txt and the plugin's log (bytes; "folder":
+# a folder in its place; None: none), the exit status of a check of the game folder's good file,
+# and what the report says (words normalized).
+LOGS = [
+    ("the script extender loaded it", (OTHER_PLUGIN_LINE + extender_line(
+        "loaded correctly (handle 1)")).encode(), None, 0,
+     ["The script extender's log, last written {date}, says it loaded Holvane.dll when the game "
+      "last started:"]),
+    ("the script extender refused it", extender_line(
+        "disabled, incompatible with current version of the game 2 (handle 0)").encode(), None, 1,
+     ["The script extender's log, last written {date}:",
+      "The script extender did not load Holvane.dll when the game last started: disabled, "
+      "incompatible with current version of the game.",
+      "These settings take no effect: the script extender did not load Holvane.dll when the game "
+      "last started (above)."]),
+    ("the script extender's log has no line for it", OTHER_PLUGIN_LINE.encode(), None, 0,
+     ["The script extender's log, last written {date}, has no line for Holvane.dll:",
+      "the script extender did not find the plugin in its folder"]),
+    ("a folder in place of the script extender's log", "folder", None, 0,
+     ["The script extender's log cannot be read:", "it is a folder"]),
+    # The file checked is the one the mod archive ships: 0.5, 2 and 3 seconds, logging off.
+    ("the settings in play are the file's", None,
+     plugin_log(["0.500000", "2.000000", "3.000000"], logging=0),
+     0, ["Holvane's log, last written {date}:",
+         f'The script extender loaded "{PLUGIN} v2.5" at 2024-05-01 13:45:07. "installation '
+         'complete" at 2024-05-01 13:46:00. Its last settings report, at 2024-05-01 13:47:00, gives '
+         "fNonMeleeGunLowerTime = 0.500000, fFirstPersonMeleeGunLowerTime = 2.000000, "
+         "fThirdPersonMeleeGunLowerTime = 3.000000, bLogging = 0.",
+         "These are the settings the plugin takes from the file now."]),
+    ("no save loaded since the file changed", None,
+     plugin_log(["0.750000", "2.000000", "3.000000"]), 0,
+     ["The plugin takes other settings from the file now (fNonMeleeGunLowerTime 0.750000 there, "
+      "0.500000 now, bLogging 1 there, 0 now): the game has not loaded a save since the file "
+      "changed."]),
+    # Logging off after the last report: a later load left none.
+    ("logging off after that load", None,
+     plugin_log(["0.750000", "2.000000", "3.000000"], logging=0), 0,
+     ["(fNonMeleeGunLowerTime 0.750000 there, 0.500000 now): logging was off after that load "
+      "(bLogging = 0), so a later one wrote no report, and the log cannot tell whether the game "
+      "has loaded a save since the file changed"]),
+    ("no settings file at the last load", None,
+     plugin_log(["0.500000", "2.000000", "3.000000"], logging=0, not_found=True), 0,
+     ["the plugin found no Holvane.ini (\"Holvane.ini couldn't be found, will use the default "
+      "settings\")"]),
+    ("errors", None, plugin_log(errors=[
+        ("SFSEPlugin_HandleOnPostDataLoad", "mandatory keyword couldn't be found, shutting down"),
+        ("ReevaluateLoweredState", "UI is nullptr"), ("ReevaluateLoweredState", "UI is nullptr")]),
+     0, ["It has no settings report: the game had loaded no save when it was last written.",
+         "Its errors: \"mandatory keyword couldn't be found, shutting down\" "
+         "(SFSEPlugin_HandleOnPostDataLoad, once); \"UI is nullptr\" (ReevaluateLoweredState, 2 "
+         "times)."]),
+    ("no log of the plugin's", None, None, 0,
+     ["There is no log of Holvane's:", "There is no log of the script extender's:"]),
+    ("a folder in place of the plugin's log", None, "folder", 0,
+     ["Holvane's log cannot be read:", "it is a folder"]),
+]
 
 
 def sha256(path):
@@ -373,6 +571,8 @@ class Run:
 
 
 class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
+    # The Logs folder as a test's own logs left it (player_logs); None: the earlier game's log.
+    logs_before = None
     @classmethod
     def setUpClass(cls):
         # On the prefix's drive C:, as a player's folders are: their Windows paths are as short as
@@ -392,6 +592,8 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         cls.bare_game = root / "Game without the plugin"
         # %TEMP% of users whose names the ANSI code page spells, and does not.
         cls.user_temps = [root / "Users" / "Zoë" / "Temp", root / "Users" / "Łukasz" / "Temp"]
+        # The %TEMP% Windows unpacks a program started from inside a zip archive into.
+        cls.zip_temp = root / "Users" / "Zip" / "Temp"
         # A %TEMP% too deep for the check's copy of a file, which is 81 characters longer.
         cls.deep_temp = path_of_length(root / "Users" / "Deep", 179 + 1, "\\")
         # A game folder too deep for the reader: Data\SFSE\Plugins\Holvane.ini at 260 characters.
@@ -417,7 +619,7 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         def install_mod(game):
             with zipfile.ZipFile(ARGS.mod_archive) as archive:
                 archive.extractall(game / "Data")
-            (game / "Starfield.exe").write_bytes(b"MZ")
+            install_game(game)
 
         with zipfile.ZipFile(ARGS.check_archive) as archive:
             cls.check_entries = sorted(n for n in archive.namelist() if not n.endswith("/"))
@@ -480,14 +682,14 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
             else:
                 (folder / "Holvane.dll").write_bytes(kinds[kind])
             if where == "game folder":
-                (folder.parents[2] / "Starfield.exe").write_bytes(b"MZ")
+                install_game(folder.parents[2])
 
         for name, ini in [("settings without the plugin", "Holvane.ini"),
                           ("settings misnamed", "Holvane.ini.txt")]:
             plugins = cls.games / name / "Data" / "SFSE" / "Plugins"
             plugins.mkdir(parents=True)
             (plugins / ini).write_bytes(good_file().encode())
-            (cls.games / name / "Starfield.exe").write_bytes(b"MZ")
+            install_game(cls.games / name)
 
         changed = bytearray(genuine)
         changed[len(changed) // 2] ^= 0x01
@@ -521,8 +723,63 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         cls.log.write_bytes(EARLIER_GAME_LOG)
         os.utime(cls.log, ns=(1714564000 * 10**9, 1714564000 * 10**9))
         cls.temp_folders = [user / "Temp", user / "AppData" / "Local" / "Temp"]
+        cls.local_app_data = user / "AppData" / "Local"
+        cls.make_installs(install_mod, unpack_check)
         cls.scratch_before = cls.scratch_folders()
         cls.before = tree(root, cls.user_temps + [cls.deep_temp, cls.markers])
+
+    @classmethod
+    def make_installs(cls, install_mod, unpack_check):
+        """The game folders of the rows about what is around the file: the game's version, the
+        script extender's files, the plugin's files in the wrong places, the check unpacked too
+        deep or run from inside its archive, several game folders at once, Mod Organizer 2."""
+        installs = cls.root / "Installs"
+        cls.installs = installs
+        for name, game, _, _ in VERSIONS:
+            folder = installs / "Version" / name
+            install_mod(folder)
+            install_game(folder, game=getattr(ARGS, game) if game else None)
+            if game is None:
+                (folder / "Starfield.exe").write_bytes(b"MZ")
+        for name, loader, dll, others, _, _, _ in EXTENDERS:
+            folder = installs / "Extender" / name
+            with zipfile.ZipFile(ARGS.mod_archive) as archive:
+                archive.extractall(folder / "Data")
+            install_game(folder, loader=loader, dll=dll)
+            for other in others:
+                (folder / other).write_bytes(b"MZ another runtime's")
+        for name, into, plugin_into, _, _, _, _, _ in PLACEMENTS:
+            folder = installs / "Placement" / name
+            install_game(folder)
+            with zipfile.ZipFile(ARGS.mod_archive) as archive:
+                archive.extractall(folder / into)
+            if plugin_into is not None and plugin_into.endswith(" "):
+                (folder / into / "SFSE" / "Plugins").rename(folder / plugin_into)
+            elif plugin_into is not None:
+                (folder / plugin_into).mkdir(parents=True)
+                shutil.move(folder / into / "SFSE" / "Plugins" / "Holvane.dll",
+                            folder / plugin_into / "Holvane.dll")
+        for name, below, _, _ in OWN_PLACES:
+            game = installs / "Deep" / name
+            if below.startswith("%TEMP%"):
+                unpack_check(cls.zip_temp / below.removeprefix("%TEMP%/"))
+                continue
+            install_mod(game)
+            unpack_check(game / below)
+        for name in "ABC":
+            install_mod(installs / "Order" / name)
+        unpack_check(installs / "Order" / "C")
+        with zipfile.ZipFile(ARGS.mod_archive) as archive:
+            archive.extractall(installs / "Order" / "D" / "Data")
+        # A game folder with nothing of the plugin's, and nothing beside it.
+        cls.lonely_game = installs / "Lonely" / "Starfield"
+        install_game(cls.lonely_game)
+        cls.mo2_game = installs / "Mod Organizer 2" / "Starfield"
+        install_game(cls.mo2_game)
+        for mod in ["Holvane", "Holvane settings"]:
+            plugins = installs / "Mod Organizer 2" / "MO2 portable" / "mods" / mod / "SFSE" / "Plugins"
+            plugins.mkdir(parents=True)
+            (plugins / "Holvane.ini").write_bytes(good_file().encode())
 
     @classmethod
     def installed_folder(cls, name, where):
@@ -555,9 +812,13 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         return run
 
     def assert_nothing_of_the_players_changed(self, run):
-        self.assertEqual(self.log.read_bytes(), EARLIER_GAME_LOG,
-                         f"the earlier game's log changed\n{run}")
-        self.assertEqual(self.log.stat().st_mtime_ns, 1714564000 * 10**9)
+        if self.logs_before is None:
+            self.assertEqual(self.log.read_bytes(), EARLIER_GAME_LOG,
+                             f"the earlier game's log changed\n{run}")
+            self.assertEqual(self.log.stat().st_mtime_ns, 1714564000 * 10**9)
+        else:
+            self.assertEqual(tree(self.log.parent), self.logs_before,
+                             f"the logs of the game changed\n{run}")
         ran = sorted(p.name for p in self.markers.iterdir())
         for name in ran:
             (self.markers / name).unlink()
@@ -774,8 +1035,10 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                                     "version": "2.5", "sha256": sha256(self.carried)})
         self.assertEqual([line["key"] for line in lines[1:5]], KEYS)
         self.assertEqual(lines[2]["used"], 0.5)
-        self.assertEqual(lines[5]["type"], "summary")
-        self.assertEqual(lines[5]["notAsWritten"], 1)
+        # What it found around the file (here the logs), then the summary.
+        self.assertEqual({line["type"] for line in lines[5:-1]}, {"finding"})
+        self.assertEqual(lines[-1]["type"], "summary")
+        self.assertEqual(lines[-1]["notAsWritten"], 1)
 
     # ---- The mend -------------------------------------------------------------------------
 
@@ -1036,6 +1299,167 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         finally:
             shutil.rmtree(killed, ignore_errors=True)
 
+    # ---- What it looks at around the file ------------------------------------------------
+
+    def test_the_games_version(self):
+        for name, _, status, says in VERSIONS:
+            game = self.installs / "Version" / name
+            with self.subTest(name):
+                run = self.run_check(cwd=game)
+                self.assertEqual(run.status, status, run)
+                self.assertIn(f"\nThe game folder:\n  {windows(game)}\n", run.out)
+                for part in says:
+                    self.assertIn(part, normalized(run.out), run)
+                if status == 0:
+                    self.assertNotIn("These settings take no effect", run.out)
+                lines = [json.loads(line) for line in
+                         self.run_check("--json", cwd=game).out.splitlines()]
+                found = [l for l in lines if l.get("kind") == "game"]
+                self.assertEqual([l["paths"] for l in found], [[windows(game)]])
+                self.assertEqual(found[0]["effect"] is not None, status == 1)
+
+    def test_the_script_extenders_files(self):
+        for name, _, _, _, status, about, named in EXTENDERS:
+            game = self.installs / "Extender" / name
+            with self.subTest(name):
+                run = self.run_check(cwd=game)
+                self.assertEqual(run.status, status, run)
+                paths = "".join(f"  {windows(game / file)}\n" for file in named)
+                self.assertIn(normalized(f"{about}\n{paths}"), normalized(run.out), run)
+                if status == 1:
+                    self.assertIn("start the game through its loader, sfse_loader.exe, or your "
+                                  "mod manager's entry for it", normalized(run.out), run)
+        # Both there: named, and nothing to do.
+        run = self.run_check(cwd=self.game)
+        self.assertIn(normalized(f"The script extender's loader and its DLL for game runtime "
+                                 f"{RUNTIME} are in the game folder:\n  "
+                                 f"{windows(self.game / 'sfse_loader.exe')}\n  "
+                                 f"{windows(self.game / extender_dll())}\n"), normalized(run.out))
+
+    def test_files_where_the_game_does_not_look(self):
+        for name, _, _, status, checked, about, folder, why in PLACEMENTS:
+            game = self.installs / "Placement" / name
+            with self.subTest(name):
+                run = self.run_check(cwd=game)
+                self.assertEqual(run.status, status, run)
+                report = run.out if status != 2 else run.err
+                if checked is not None:
+                    self.assertIn(f"Settings check of\n  {windows(game / checked)}\n", run.out)
+                self.assertIn(f"\n{about}\n  {windows(game / folder)}\n", report)
+                self.assertIn(why, normalized(report), run)
+                # The files are there: neither Mod Organizer 2 nor a new install.
+                self.assertNotIn("Mod Organizer 2", report)
+                self.assertNotIn("Install Holvane-2.5.zip", report)
+
+    def test_mod_organizer_2_when_the_files_are_nowhere(self):
+        # A portable instance beside the game folder: the settings of each of its mods.
+        mods = self.installs / "Mod Organizer 2" / "MO2 portable" / "mods"
+        run = self.run_check(cwd=self.mo2_game)
+        self.assertEqual(run.status, 2, run)
+        for mod in ["Holvane", "Holvane settings"]:
+            self.assertIn(f"\n  {windows(mods / mod / 'SFSE' / 'Plugins' / 'Holvane.ini')}\n",
+                          run.err)
+        self.assertIn("The game sees the one of the mod lowest in Mod Organizer 2's left pane, and "
+                      "none of the others: drop it onto HolvaneCheck.exe.", normalized(run.err))
+        # Its instance in %LOCALAPPDATA%, with the game folder holding nothing of the plugin.
+        instance = self.local_app_data / "ModOrganizer" / "Starfield"
+        plugins = instance / "mods" / "Holvane" / "SFSE" / "Plugins"
+        self.assertFalse(instance.exists(), "the prefix has a Mod Organizer 2 instance of its own")
+        plugins.mkdir(parents=True)
+        try:
+            (plugins / "Holvane.ini").write_bytes(good_file().encode())
+            run = self.run_check(cwd=self.lonely_game)
+            self.assertEqual(run.status, 2, run)
+            self.assertIn(f"\n  {windows(plugins / 'Holvane.ini')}\n", run.err)
+            self.assertIn("The game sees it while its mod is ticked in Mod Organizer 2's left pane: "
+                          "drop it onto HolvaneCheck.exe.", normalized(run.err))
+        finally:
+            shutil.rmtree(self.local_app_data / "ModOrganizer")
+
+    def test_its_own_place_in_the_game_folder(self):
+        for name, below, status, says in OWN_PLACES:
+            with self.subTest(name):
+                if below.startswith("%TEMP%"):
+                    folder = self.zip_temp / below.removeprefix("%TEMP%/") / "HolvaneCheck"
+                    run = self.run_check(cwd=folder, program=folder / "HolvaneCheck.exe",
+                                         temp=self.zip_temp)
+                    self.assertIn("Extract the whole archive into the game folder first",
+                                  normalized(run.err), run)
+                else:
+                    game = self.installs / "Deep" / name
+                    folder = game / below / "HolvaneCheck"
+                    run = self.run_check(cwd=folder, program=folder / "HolvaneCheck.exe")
+                    if status == 0:
+                        self.assertIn(f"Settings check of\n  {windows(game)}\\Data\\SFSE\\"
+                                      "Plugins\\Holvane.ini\n", run.out)
+                self.assertEqual(run.status, status, run)
+                self.assertIn(says, normalized(run.out + run.err), run)
+
+    def test_which_game_folder_comes_first(self):
+        # Three game folders at once: the dropped file's, the current folder's and the program's.
+        a, b, c, d = (self.installs / "Order" / name for name in "ABCD")
+        program = c / "HolvaneCheck" / "HolvaneCheck.exe"
+        ini = lambda folder: windows(folder / "Data" / "SFSE" / "Plugins" / "Holvane.ini")
+        for name, args, cwd, runs, checked, game in [
+                ("the dropped file's", [ini(a)], b, program, a, a),
+                ("then the current folder", [], b, program, b, b),
+                # A current folder with settings but not the game comes after the program's.
+                ("then the program's, over a folder without the game", [], d, program, c, c),
+                # Only where no folder holds the game: not called the game folder's.
+                ("a folder without the game, when none holds it", [], d, self.program, d, None)]:
+            with self.subTest(name):
+                run = self.run_check(*args, cwd=cwd, program=runs)
+                self.assertIn(f"Settings check of\n  {ini(checked)}\n", run.out, run)
+                if game is None:
+                    self.assertNotIn("The game folder:", run.out)
+                    self.assertNotIn("in the game folder's", run.out)
+                    self.assert_installed(run, WHERE["dropped"], d / "Data" / "SFSE" / "Plugins" /
+                                          "Holvane.dll", "this release's build")
+                else:
+                    self.assertIn(f"\nThe game folder:\n  {windows(game)}\n", run.out)
+                    self.assert_installed(run, WHERE["game folder"], game / "Data" / "SFSE" /
+                                          "Plugins" / "Holvane.dll", "this release's build")
+
+    @contextlib.contextmanager
+    def player_logs(self, extender, plugin):
+        """The logs of a last game for the time of the block, in the prefix's Documents: sfse.txt
+        and the plugin's (bytes; "folder": a folder in its place; None: none), last written at one
+        time; the earlier game's log comes back afterwards."""
+        written = 1714570000
+        logs = self.log.parent
+        files = [(logs / "sfse.txt", extender), (self.log, plugin)]
+        for path, contents in files:
+            path.unlink(missing_ok=True)
+            if contents == "folder":
+                path.mkdir()
+            elif contents is not None:
+                path.write_bytes(contents)
+                os.utime(path, ns=(written * 10**9, written * 10**9))
+        type(self).logs_before = tree(logs)
+        try:
+            # In the local time of the zone the runs are given, UTC+5:30 all year.
+            yield time.strftime("%Y-%m-%d %H:%M", time.gmtime(written + 5 * 3600 + 30 * 60))
+        finally:
+            type(self).logs_before = None
+            for path, _ in files:
+                if path.is_dir():
+                    path.rmdir()
+                path.unlink(missing_ok=True)
+            self.log.write_bytes(EARLIER_GAME_LOG)
+            os.utime(self.log, ns=(1714564000 * 10**9, 1714564000 * 10**9))
+
+    def test_the_logs_of_the_last_game(self):
+        logs = self.log.parent
+        for name, extender, plugin, status, says in LOGS:
+            with self.subTest(name), self.player_logs(extender, plugin) as date:
+                run = self.run_check(cwd=self.game, env={"TZ": "Asia/Kolkata"})
+                self.assertEqual(run.status, status, run)
+                for part in says:
+                    self.assertIn(part.format(date=date), normalized(run.out), run)
+                # Each log named on a line of its own, whatever it holds.
+                self.assertIn(f"\n  {windows(logs / 'sfse.txt')}\n", run.out)
+                self.assertIn(f"\n  {windows(self.log)}\n", run.out)
+
     # ---- When there is nothing to check ---------------------------------------------------
 
     def test_no_holvane_where_the_game_reads_the_file(self):
@@ -1207,9 +1631,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         # console breaks them over rows. A row that fills the console goes on in the next row: a
         # width is taken at which no such line fills its last row exactly, nor has a blank in a
         # row's last column (the console shows the rest of a row as blanks).
-        ini, installed = windows(self.mo2 / "Holvane.ini"), windows(self.mo2 / "Holvane.dll")
-        whole = {f"  {ini}", f"  {installed}", f"  {windows(self.carried)}",
-                 f"  {sha256(self.carried)}"}
+        ini = windows(self.mo2 / "Holvane.ini")
+        # Each path on a line of its own (the logs' too), and the checksum.
+        in_a_file = self.run_check(ini)
+        whole = {line for line in in_a_file.out.split("\n") if re.match(r"  [CZ]:\\", line)}
+        whole.add(f"  {sha256(self.carried)}")
         widths = [*range(64, 40, -1), *range(65, 100)]  # the check wraps at 40 to 100 columns
         columns = next((c for c in widths
                         if all(len(line) % c and " " not in line[c - 1::c] for line in whole)),
@@ -1230,14 +1656,14 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                                               f"{columns}-column console:\n{text}")
         self.assertEqual(whole - set(lines), set(), f"not shown whole:\n{text}")
         # Nothing is lost: the words are those it writes into a file.
-        in_a_file = self.run_check(ini)
         self.assertEqual(normalized(" ".join(lines)),
                          normalized(in_a_file.out + " Press Enter to close this window."), text)
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     for option in ["--check-archive", "--mod-archive", "--foreign-plugin", "--old-runtime-plugin",
-                   "--planted-library", "--with-temp", "--wine", "--folder"]:
+                   "--planted-library", "--with-temp", "--game", "--updated-game", "--wine",
+                   "--folder"]:
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

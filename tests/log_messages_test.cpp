@@ -848,6 +848,7 @@ TEST(LogMessages, TheOnesTheToolsLookForAreThePlugins) {
         {format::kSettingsReportStart, format::kInfo, format::kSettingsFunction, kWhole},
         {format::kSettingsReportEnd, format::kInfo, format::kSettingsFunction, kWhole},
         {format::kLoggingReport, format::kInfo, format::kSettingsFunction, kStart},
+        {format::kSettingsNotFound, format::kInfo, format::kSettingsFunction, kWhole},
         {format::kConversionFailure, format::kError, format::kSettingsFunction, kStart},
         {format::kBelowMinimum, format::kWarning, format::kSettingsFunction, kPiece},
     };

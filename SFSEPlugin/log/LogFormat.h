@@ -52,6 +52,9 @@ constexpr std::string_view kSettingsFunction = "ReloadSettings";
 constexpr std::string_view kSettingsReportStart = "current settings --------> ";
 constexpr std::string_view kSettingsReportEnd = "<-------- current settings";
 constexpr std::string_view kLoggingReport = "bLogging = ";
+// A reload that found no settings file, before its report.
+constexpr std::string_view kSettingsNotFound =
+    "Holvane.ini couldn't be found, will use the default settings";
 // A time entry the plugin cannot make a number of: this, the key, " for input string: ", the text.
 constexpr std::string_view kConversionFailure = "std::stof exception at ";
 // In the warning for a first-person time below its minimum.

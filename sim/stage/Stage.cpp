@@ -113,8 +113,8 @@ std::string Stage::MakeInTemporaryFolder(std::string_view prefix, const ScratchW
            "; set TMPDIR (on Windows TMP) to a folder that exists";
 }
 
-fs::path Stage::LogPath() const {
-    return Documents() / "My Games" / "Starfield" / "SFSE" / "Logs" / (HOLVANE_DISPLAY_NAME ".log");
+fs::path Stage::LogPathIn(const fs::path& documents) {
+    return documents / "My Games" / "Starfield" / "SFSE" / "Logs" / (HOLVANE_DISPLAY_NAME ".log");
 }
 
 fs::path Stage::IniPathIn(const fs::path& gameFolder) {

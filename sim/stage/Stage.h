@@ -49,10 +49,12 @@ class Stage {
     fs::path GameFolder() const { return Root() / "Game"; }
     fs::path Documents() const { return Root() / "Documents"; }
     fs::path IniPath() const { return IniPathIn(GameFolder()); }
-    fs::path LogPath() const;
+    fs::path LogPath() const { return LogPathIn(Documents()); }
     fs::path PluginOutput() const { return Root() / "plugin-stdout.txt"; }
     // Where the plugin reads its settings in a game folder.
     static fs::path IniPathIn(const fs::path& gameFolder);
+    // Where the plugin writes its log below a Documents folder.
+    static fs::path LogPathIn(const fs::path& documents);
 
     // Makes folder the current folder, and the Documents folder the plugin's. The current folder
     // before the first Enter comes back at Leave. Empty on success, otherwise what went wrong.
