@@ -26,7 +26,7 @@ struct Report {
     // Under Wine: what Windows does otherwise with the file, said after the verdict; no problem
     // here.
     std::vector<std::string> otherSystem;
-    Findings findings;     // what the check found around the file
+    Findings findings;  // what the check found around the file
 };
 
 // 0 when every line is used as the player wrote it, the file has no problem and the settings take
