@@ -876,6 +876,24 @@ TEST(RunnerTool, WithJsonErrorsAreJsonLines) {
     EXPECT_EQ(nonAscii.out, "{\"type\":\"error\",\"message\":" + JsonPath(message) + "}\n");
 }
 
+// A time JSON has no number for (a scenario may set one the plugin never would): null, and every
+// line stays JSON.
+TEST(RunnerTool, ATimeThatIsNoNumberIsNullInJson) {
+    test::Session session;
+    for (const char* const time : {"inf", "-inf", "nan"}) {
+        SCOPED_TRACE(time);
+        const test::fs::path scenario = session.Documents() / "s.scenario";
+        test::WriteFile(scenario, std::string("relaxed-wait-time ") + time + "\n");
+
+        const test::ToolRun run = test::RunTool({"--json", scenario.string()}, session.Documents());
+
+        const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        EXPECT_EQ(lines[1].at("relaxedWaitTime").kind, test::JsonValue::kNull);
+        EXPECT_EQ(lines[2].at("relaxedWaitTime").kind, test::JsonValue::kNull);
+    }
+}
+
 // Six decimals hide the difference between 0.9 and the float nearest 0.90000001.
 TEST(RunnerTool, AFailedExpectShowsEnoughDigitsToTellTheValuesApart) {
     test::Session session;
