@@ -23,6 +23,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #endif
 
@@ -498,6 +501,13 @@ class GameFolderSettingsLink : public testing::TestWithParam<SettingsLink> {};
 
 TEST_P(GameFolderSettingsLink, IsReplacedNotWrittenThrough) {
     const SettingsLink& row = GetParam();
+#if !defined(_WIN32)
+    // The new file's mode is the umask's: neither the link's own (0777) nor its target's (0600).
+    struct ScopedUmask {
+        mode_t before = umask(022);
+        ~ScopedUmask() { umask(before); }
+    } const mask;
+#endif
     test::Session session;
     const test::fs::path folder = session.Documents() / "my game";
     const test::fs::path ini = folder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
@@ -506,6 +516,9 @@ TEST_P(GameFolderSettingsLink, IsReplacedNotWrittenThrough) {
     test::fs::create_directories(outside.parent_path());
     if (row.targetExists) {
         test::WriteFile(outside, kMySettings);
+#if !defined(_WIN32)
+        ASSERT_EQ(chmod(outside.c_str(), row.kind == test::LinkKind::kHardLink ? 0640 : 0600), 0);
+#endif
     }
     if (const std::string why = test::MakeLink(row.kind, outside, ini); !why.empty()) {
         GTEST_SKIP() << why;
@@ -527,8 +540,39 @@ TEST_P(GameFolderSettingsLink, IsReplacedNotWrittenThrough) {
     EXPECT_THAT(Names(ini.parent_path()), testing::ElementsAre("Holvane.ini"));
 #if !defined(_WIN32)
     EXPECT_TRUE(test::fs::is_regular_file(test::fs::symlink_status(ini)));
+    struct stat status {};
+    ASSERT_EQ(lstat(ini.c_str(), &status), 0);
+    // A hard link is the file itself, whose mode the file of its own keeps.
+    EXPECT_EQ(status.st_mode & 07777, row.kind == test::LinkKind::kHardLink ? 0640u : 0644u);
 #endif
 }
+
+#if !defined(_WIN32)
+// Root replacing a player's Holvane.ini (sudo holvane-run --game-folder ... --replace-ini) leaves
+// it the player's, with its mode.
+TEST(RunnerTool, RootReplacingAPlayersSettingsFileLeavesItTheirs) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another user's";
+    }
+    test::Session session;
+    const test::fs::path folder = session.Documents() / "my game";
+    const test::fs::path ini = folder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+    test::WriteFile(ini, kMySettings);
+    ASSERT_EQ(chown(ini.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(chmod(ini.c_str(), 0640), 0);
+
+    const test::ToolRun replaced =
+        test::RunTool({"--game-folder", folder.string(), "--replace-ini"}, session.Documents());
+
+    EXPECT_EQ(replaced.status, 0) << replaced.out << replaced.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(ini.c_str(), &status), 0);
+    EXPECT_THAT(test::ReadFile(ini), HasSubstr("fNonMeleeGunLowerTime = 1.25\nfFirstPerson"));
+    EXPECT_EQ(status.st_uid, 4242u);
+    EXPECT_EQ(status.st_gid, 4242u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+#endif
 
 const SettingsLink kSettingsLinks[] = {
     {"SymbolicLink", test::LinkKind::kSymbolicLink, true},
