@@ -241,6 +241,11 @@ def good_file(replace=None, line=None):
     return "".join(l + "\r\n" for l in lines if l is not None)
 
 
+# Folder names a terminal would act on, and how the check shows them: a C1 control (U+009B, CSI,
+# which begins an escape sequence as ESC [ does) and a right-to-left override.
+ESCAPED_NAMES = [("a C1 control \u009b31m", "a C1 control \\u009B31m"),
+                 ("a right-to-left \u202e override", "a right-to-left \\u202E override")]
+
 # The Wine prefix the programs run in, as scripts/wine-run.sh takes it.
 PREFIX = Path(os.environ.get("WINEPREFIX",
                              Path(__file__).resolve().parent.parent / "build/wineprefix"))
@@ -388,6 +393,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                  b"=1\r\nfFirst", b"=1\xed\xa0\x80\xe0\x80\x80\xf4\x90\x80\x80\r\nfFirst"))
         for name, line, key, _, _ in MISTAKES:
             drop(name, good_file(-1 if line == "[Setings]" else key, line).encode())
+        # Misspelt by a letter too many: at 80 columns a line of its reason fills the console's
+        # width, unless the check wraps one column short of it.
+        drop("a key of 22 letters", good_file(1, "fNonMeleeGunLowerTimeX=0.75").encode())
+        for name, _ in ESCAPED_NAMES:
+            drop(name, good_file().encode())
 
         genuine = (cls.plugins / "Holvane.dll").read_bytes()
         kinds = {"genuine": genuine, "foreign": Path(ARGS.foreign_plugin).read_bytes(),
@@ -639,6 +649,24 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertEqual(run.status, 1, run)
                 self.assertIn(why, normalized(run.entry(key)), run)
                 self.assertIn(problem, normalized(run.out), run)
+
+    def test_names_reach_the_terminal_escaped(self):
+        for name, shown in ESCAPED_NAMES:
+            with self.subTest(name):
+                file = self.drops / name / "Holvane.ini"
+                shown_file = windows(self.drops / shown / "Holvane.ini")
+                run = self.run_check(windows(file))
+                self.assertEqual(run.status, 0, run)
+                self.assertIn(f"Settings check of\n  {shown_file}\n", run.out)
+                self.assertNotIn(name, run.out + run.err)
+                missing = self.run_check(windows(file) + ".txt")
+                self.assertEqual(missing.status, 2, missing)
+                self.assertIn(f"\n  {shown_file}.txt\n", missing.err)
+                self.assertNotIn(name, missing.out + missing.err)
+                json_run = self.run_check(windows(file), "--json")
+                summary = [json.loads(line) for line in json_run.out.splitlines()][-1]
+                self.assertEqual(summary["file"], windows(file), json_run)
+                self.assertNotIn(name, json_run.out)
 
     def test_json_holds_only_utf8(self):
         # An encoded surrogate, an overlong form, a code point past U+10FFFF: Run decodes the
@@ -949,6 +977,53 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         # Wine clears the rest of a row with blanks or with an escape sequence.
         return (os.waitstatus_to_exitcode(ended[1]),
                 [row.rstrip(" ") for row in re.split(r"\r*\n", text)])
+
+    def test_a_console_shared_with_its_caller_never_waits(self):
+        # Started by another console program (with_temp.exe), on a terminal: the console is the
+        # caller's too, and stays when the check ends, so it does not wait for Enter.
+        pid, terminal = pty.fork()
+        if pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 120, 0, 0))
+            os.execv(ARGS.wine, [ARGS.wine, windows(ARGS.with_temp), windows(self.user_temps[0]),
+                                 windows(self.program), windows(self.mo2 / "Holvane.ini")])
+        seen = b""
+        ended = (0, 0)
+        try:
+            deadline = time.monotonic() + 60
+            while ended == (0, 0) and b"Press Enter" not in seen:
+                self.assertLess(time.monotonic(), deadline, seen)
+                if select.select([terminal], [], [], 0.2)[0]:
+                    try:
+                        seen += os.read(terminal, 65536)
+                    except OSError:
+                        pass
+                ended = os.waitpid(pid, os.WNOHANG)
+        finally:
+            if ended == (0, 0):
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            os.close(terminal)
+        text = seen.decode("utf-8", "replace")
+        self.assertNotIn("Press Enter", text, "it waited for Enter on its caller's console")
+        self.assertEqual(os.waitstatus_to_exitcode(ended[1]), 0, text)
+        self.assertIn("Every entry is used as written.", normalized(text))
+
+    def test_no_line_fills_an_80_column_console(self):
+        # The lines of its reasons wrap one column short of the console's width: one that filled
+        # the last column would be followed by an empty row, or run into the next.
+        ini = windows(self.drops / "a key of 22 letters" / "Holvane.ini")
+        status, rows = self.on_a_console(80, ini)
+        text = "\n".join(rows)
+        self.assertEqual(status, 1, text)
+        self.assertIn("did you mean fNonMeleeGunLowerTime?", normalized(" ".join(rows)), text)
+        # A row that fills the console goes on in the next: only a path, kept whole, may.
+        lines = [""]
+        for row in rows:
+            lines[-1] += row
+            if len(row) < 80:
+                lines.append("")
+        long = {line for line in lines if len(line) >= 80}
+        self.assertEqual(long - {f"  {ini}", f"  {windows(self.carried)}"}, set(), text)
 
     def test_two_files_dropped_onto_it(self):
         # Explorer starts it with both paths; a player reads no console usage.

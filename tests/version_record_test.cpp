@@ -153,6 +153,26 @@ const Judgement kJudgements[] = {
          r.seVersionRequired = sfse::PackVersion(0, 3, 0, 0);
      },
      kNewerExtender},
+    // A record that fails two rules gets the reason of the one the loader asks first.
+    {"FormatZeroWithAnEmptyName", "the format is judged before the name",
+     [](Record& r) {
+         r.format = 0;
+         r.name[0] = '\0';
+     },
+     "disabled, bad version data"},
+    {"EmptyNameAndOtherRuntime", "the name is judged before the list of runtimes",
+     [](Record& r) {
+         r.name[0] = '\0';
+         r.compatibleRuntimes[0] = kOtherRuntime;
+     },
+     "has no name"},
+    {"OtherRuntimeAndNewerExtender",
+     "the list of runtimes is judged before the script extender's version",
+     [](Record& r) {
+         r.compatibleRuntimes[0] = kOtherRuntime;
+         r.seVersionRequired = kNextExtender;
+     },
+     kIncompatible},
 };
 
 class VersionRecordJudgement : public testing::TestWithParam<Judgement> {};
