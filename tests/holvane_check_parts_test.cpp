@@ -16,6 +16,7 @@
 #include "sim/files/FullPath.h"
 #include "sim/files/RemoveTree.h"
 #include "sim/files/Utf8Path.h"
+#include "tests/support/Links.h"
 #include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "text/Columns.h"
@@ -159,6 +160,35 @@ TEST(CarriedCopy, AFilePutInItsPlaceIsNotRun) {
 
     EXPECT_THAT(copy.Load(), HasSubstr("is not the copy the check holds and checked"));
     EXPECT_EQ(GetModuleHandleW(copy.Path().c_str()), nullptr) << "left loaded";
+    copy.Release();
+}
+
+// Under Wine the copy's share modes bind Windows programs only: a program of the Linux side
+// renames another file over the held copy itself. The check, comparing the file it loads with the
+// one it holds, does not run it.
+TEST(CarriedCopy, AUnixProgramCanReplaceItUnderWineAndItIsNotRun) {
+    if (!test::UnderWine()) {
+        GTEST_SKIP() << "Windows has no Linux side";
+    }
+    const Temp temp;
+    fs::create_directories(temp.Path() / "scratch");
+    const fs::path carried = sim::files::Utf8Path(sim::PluginBesideProgram());
+    holvane_check::CarriedCopy copy;
+    ASSERT_EQ(copy.Make(carried, temp.Path() / "scratch"), "");
+    const fs::path other = temp.Path() / "other.dll";
+    test::WriteFile(other, test::ReadFile(carried));
+    const std::wstring path = copy.Path().wstring();
+    EXPECT_FALSE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "a Windows program replaced the held copy";
+
+    ASSERT_EQ(test::RunOnLinuxSide("/bin/mv",
+                                   "mv -f \"" + test::UnixPathOf(other) + "\" \"" +
+                                       test::UnixPathOf(copy.Path()) + "\"",
+                                   [&] { return !test::Exists(other); }),
+              "");
+
+    EXPECT_THAT(copy.Load(), HasSubstr("is not the copy the check holds and checked"));
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "left loaded";
     copy.Release();
 }
 

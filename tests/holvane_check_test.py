@@ -828,6 +828,38 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                     else:
                         self.assert_judged_by(run, self.modded_game)
 
+    def test_its_own_folder_is_what_it_cannot_guard(self):
+        # What it cannot protect against, shown: with a native-first override of the name, Wine
+        # takes a library the program imports (msvcrt) and one that KERNEL32 loads (kernelbase)
+        # from the program's own folder, and runs its entry point before any code of the check.
+        # (Windows takes these known DLLs from System32 whatever lies beside the program.)
+        Path(ARGS.folder).mkdir(parents=True, exist_ok=True)  # outside the player's folders
+        for name in ["msvcrt.dll", "kernelbase.dll"]:
+            with self.subTest(name), tempfile.TemporaryDirectory(dir=ARGS.folder) as folder:
+                with zipfile.ZipFile(ARGS.check_archive) as archive:
+                    archive.extractall(folder)
+                program = Path(folder) / "HolvaneCheck" / "HolvaneCheck.exe"
+                shutil.copyfile(ARGS.planted_library, program.parent / name)
+                markers = Path(folder) / "markers"
+                markers.mkdir()
+                environment = {k: v for k, v in os.environ.items() if k != "WINEDLLOVERRIDES"}
+                environment.update(WINEDLLOVERRIDES=f"{name[:-4]}=n,b", WINEDEBUG="+loaddll,+relay",
+                                   HOLVANE_MARKERS=windows(markers))
+                done = subprocess.run([ARGS.wine, windows(program),
+                                       windows(self.drops / "good" / "Holvane.ini")],
+                                      env=environment, cwd=folder, capture_output=True,
+                                      stdin=subprocess.DEVNULL, timeout=120)
+                log = done.stderr.decode("utf-8", "replace")
+                planted = windows(program.parent / name).replace("\\", "\\\\")
+                self.assertRegex(log, re.escape(f'Loaded L"{planted}" at ') + r"[0-9A-F]+: native",
+                                 "not taken from its folder")
+                self.assertRegex(log, r'Call PE DLL \(proc=[0-9A-F]+,module=[0-9A-F]+ L"' +
+                                 re.escape(name) + r'",reason=PROCESS_ATTACH', "its entry did not run")
+                self.assertNotEqual(done.returncode, 0, "the check ran on")
+                if name == "msvcrt.dll":
+                    self.assertEqual(sorted(p.name for p in markers.iterdir()),
+                                     ["msvcrt.dll DllMain"])
+
     def test_a_killed_checks_folder_goes_at_the_next_run(self):
         # What a killed check leaves in %TEMP%: its lock, let go, and a copy of a settings file.
         temp = self.temp_folders[0]

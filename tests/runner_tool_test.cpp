@@ -584,6 +584,63 @@ const SettingsLink kSettingsLinks[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, GameFolderSettingsLink, testing::ValuesIn(kSettingsLinks),
                          test::RowName());
 
+#if !defined(_WIN32)
+// A link among the game folder's Data, SFSE and Plugins is the player's to follow: the ini step
+// writes the Holvane.ini where it leads, and the run names that folder when it lies outside the
+// game folder, and says nothing when the link stays inside.
+TEST(RunnerTool, ALinkedFolderOfTheGameFolderIsFollowedAndNamed) {
+    struct Row {
+        const char* link;    // below the game folder
+        const char* target;  // below the session's Documents folder
+        bool outside;
+    };
+    const Row rows[] = {
+        {"Data", "elsewhere/Data", true},
+        {"Data/SFSE", "elsewhere/SFSE", true},
+        {"Data/SFSE/Plugins", "elsewhere/Plugins", true},
+        {"Data", "my game/Data of mine", false},
+    };
+    test::Session session;
+    const test::fs::path scenario = session.Documents() / "ini.scenario";
+    test::WriteFile(scenario, "ini\n| [Settings]\n| bLogging = 1\nload\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        const test::fs::path folder = session.Documents() / "my game";
+        const test::fs::path target = session.Documents() / row.target;
+        test::fs::create_directories(target);
+        test::fs::create_directories((folder / row.link).parent_path());
+        test::fs::create_directory_symlink(target, folder / row.link);
+        // As the system names it, whatever links lead to the session's folders.
+        const std::string lands =
+            test::fs::weakly_canonical(row.link == std::string("Data/SFSE/Plugins") ? target
+                                       : row.link == std::string("Data/SFSE")
+                                           ? target / "Plugins"
+                                           : target / "SFSE" / "Plugins")
+                .string();
+
+        const test::ToolRun run = test::RunTool(
+            {"--game-folder", folder.string(), scenario.string()}, session.Documents());
+
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(test::ReadFile(test::fs::path(lands) / "Holvane.ini"),
+                  "[Settings]\nbLogging = 1\n");
+        if (row.outside) {
+            EXPECT_THAT(run.err, HasSubstr("holvane-run: the game folder's Data/SFSE/Plugins lies "
+                                           "outside it, through the link\n  " +
+                                           (folder / row.link).string() +
+                                           "\nso the ini steps create, replace or remove the "
+                                           "Holvane.ini in\n  " +
+                                           lands + "\n"));
+        } else {
+            EXPECT_THAT(run.err, testing::Not(HasSubstr("lies outside")));
+        }
+        std::error_code ignored;
+        test::fs::remove_all(session.Documents() / "elsewhere", ignored);
+        test::fs::remove_all(folder, ignored);
+    }
+}
+#endif
+
 TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
     test::Session session;
     const test::fs::path folder = session.Documents() / "new game";
