@@ -12,6 +12,7 @@
 #include "sim/sfse/ScriptExtender.h"
 #include "sim/stage/Errors.h"
 #include "sim/stage/Stage.h"
+#include "text/Escape.h"
 #include "text/Lines.h"
 #include "text/Numbers.h"
 
@@ -252,7 +253,7 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
         }
         if (given) {
             std::fprintf(err, "holvane-run: the game folder %s did not exist; created it\n",
-                         name.c_str());
+                         text::Printable(name).c_str());
         }
     }
     if (!given) {
@@ -262,11 +263,14 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
     if (const Outside outside = WhereTheIniLands(folder);
         !outside.lands.empty() && FirstLineOf(scenario, Verb::kIni) != 0) {
         const std::string through =
-            outside.link.empty() ? "" : ", through the link\n  " + Utf8Text(outside.link) + "\n";
+            outside.link.empty()
+                ? ""
+                : ", through the link\n  " + text::Printable(Utf8Text(outside.link)) + "\n";
         std::fprintf(err,
                      "holvane-run: the game folder's Data/SFSE/Plugins lies outside it%sso the "
                      "ini steps create, replace or remove the Holvane.ini in\n  %s\n",
-                     through.empty() ? ": " : through.c_str(), Utf8Text(outside.lands).c_str());
+                     through.empty() ? ": " : through.c_str(),
+                     text::Printable(Utf8Text(outside.lands)).c_str());
     }
     // Whatever entry has that name, a link to nowhere too, is the person's.
     const bool hasIni = fs::exists(fs::symlink_status(ini, error));
@@ -400,7 +404,7 @@ Outcome PlaySteps(Session& session, const Scenario& scenario, const PlayOptions&
             outcome.whyNotLoaded = report.failure;
             if (!options.json) {
                 std::fprintf(err, "holvane-run: the plugin was not loaded at line %d; %s\n",
-                             step.line, report.failure.c_str());
+                             step.line, text::Printable(report.failure).c_str());
             }
             break;
         }

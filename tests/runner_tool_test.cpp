@@ -641,6 +641,47 @@ TEST(RunnerTool, ALinkedFolderOfTheGameFolderIsFollowedAndNamed) {
 }
 #endif
 
+// The table and the run's words show every name through the escaper: a scenario file and a game
+// folder whose names hold a C1 control (U+009B, CSI) or, on Linux, ESC and BEL around an OSC
+// sequence change nothing on the terminal.
+TEST(RunnerTool, NamesReachTheTerminalEscaped) {
+    struct Row {
+        const char* name;
+        std::string raw;  // UTF-8
+        std::string shown;
+    };
+    const Row rows[] = {
+#if !defined(_WIN32)  // Windows takes no control character below 0x20 in a name
+        {"an OSC sequence", "a\x1B]0;x\x07z", "a\\x1B]0;x\\x07z"},
+#endif
+        {"a C1 control",
+         "a\xC2\x9B"
+         "31mz",
+         "a\\u009B31mz"},
+    };
+    test::Session session;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::fs::path folder = session.Documents() / sim::files::Utf8Path(row.raw);
+        test::fs::create_directories(folder);
+        const test::fs::path scenario = folder / "s.scenario";
+        test::WriteFile(scenario, "load\n");
+        const std::string game = sim::files::Utf8Text(folder / "game");
+        const test::fs::path shown = session.Documents() / sim::files::Utf8Path(row.shown);
+
+        const test::ToolRun run = test::RunTool(
+            {"--game-folder", game, sim::files::Utf8Text(scenario)}, session.Documents());
+
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_THAT(
+            run.out,
+            HasSubstr("\nscenario:    " + sim::files::Utf8Text(shown / "s.scenario") + "\n"));
+        EXPECT_THAT(run.err, HasSubstr("the game folder " + sim::files::Utf8Text(shown / "game") +
+                                       " did not exist"));
+        EXPECT_EQ((run.out + run.err).find(row.raw), std::string::npos) << run.out << run.err;
+    }
+}
+
 TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
     test::Session session;
     const test::fs::path folder = session.Documents() / "new game";
