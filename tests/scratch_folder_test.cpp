@@ -228,6 +228,43 @@ TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     EXPECT_FALSE(fs::exists(kept));
 }
 
+// A run empties its folder while it still holds the lock: watched while it removes a folder of
+// a few thousand files, the folder never lacks its lock while it holds anything, so a run killed
+// at any moment of its removal leaves a folder that a later run removes (one with a lock no run
+// holds, or an empty one).
+TEST(ScratchFolder, EmptiesItselfBeforeItsLockGoes) {
+    const Below below;
+    sim::stage::ScratchFolder folder;
+    ASSERT_EQ(folder.Make(below.Path(), "holvane-run"), "");
+    const fs::path path = folder.Path();
+    for (int i = 0; i < 3000; ++i) {
+        test::WriteFile(path / "Game" / ("file" + std::to_string(i)), "");
+    }
+    // Looked at by name only: a handle of the watcher's would keep the folder from going on
+    // Windows. The game folder goes last of what the run put there.
+    std::atomic<bool> ended{false};
+    std::atomic<bool> looked{false};
+    std::atomic<int> lockless{0};
+    std::thread watcher([&] {
+        while (!ended.load()) {
+            std::error_code error;
+            const bool lock = fs::exists(path / "lock", error);
+            if (!lock && !error && fs::exists(path / "Game", error)) {
+                ++lockless;
+            }
+            looked = true;
+        }
+    });
+    while (!looked.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(folder.Remove(), "");
+    ended = true;
+    watcher.join();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(lockless.load(), 0) << "the folder held the game folder after its lock went";
+}
+
 #if defined(_WIN32)
 
 // Windows only: while a run holds its folder, no one can put another folder in its place: it

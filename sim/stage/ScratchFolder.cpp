@@ -96,9 +96,16 @@ bool HasKeptMark(const fs::path& folder) {
     return Exists(folder / kKept);
 }
 
+// Nothing but, at most, a lock not yet named (Windows makes none, but it is no run's either way).
 bool HoldsNothing(const fs::path& folder) {
     std::error_code error;
-    return fs::is_empty(folder, error) && !error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename() != kFreshLock) {
+            return false;
+        }
+    }
+    return !error;
 }
 
 // A running program holds its lock without delete sharing, so asking for delete access fails
@@ -220,8 +227,10 @@ bool IsStale(const Folder& folder) {
     if (HasKeptMark(folder)) {
         return false;
     }
+    // The time first: looking into a folder a run is removing (on Windows through a handle of its
+    // own) would keep it from going.
     return lock == Lock::kFree ||
-           (lock == Lock::kNone && HoldsNothing(folder) && ChangedLongAgo(folder));
+           (lock == Lock::kNone && ChangedLongAgo(folder) && HoldsNothing(folder));
 }
 
 }  // namespace
