@@ -667,6 +667,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 summary = [json.loads(line) for line in json_run.out.splitlines()][-1]
                 self.assertEqual(summary["file"], windows(file), json_run)
                 self.assertNotIn(name, json_run.out)
+        # Its own words too: an argument it does not know, as typed.
+        run = self.run_check("--bad\u009b31m")
+        self.assertEqual(run.status, 2, run)
+        self.assertIn("HolvaneCheck: unknown option --bad\\u009B31m\n", run.err)
+        self.assertNotIn("\u009b", run.out + run.err)
 
     def test_json_holds_only_utf8(self):
         # An encoded surrogate, an overlong form, a code point past U+10FFFF: Run decodes the
