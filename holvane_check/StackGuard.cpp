@@ -3,13 +3,18 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdint>
+
 #include "holvane_check/SystemLibrary.h"
+
+// The guard's value until it is seeded.
+constexpr std::uintptr_t kUnseeded = 0xff0a0000;
 
 // What -fstack-protector-strong and MinGW-w64's checked calls reach: defined here, libssp's ssp.o,
 // which defines the same and imports ADVAPI32 for its seed, is never linked in.
 extern "C" {
 // A fixed value until it is seeded, before the program does anything; unseeded, it does nothing.
-void* __stack_chk_guard = reinterpret_cast<void*>(0xff0a0000);
+void* __stack_chk_guard = reinterpret_cast<void*>(kUnseeded);
 [[noreturn]] void __stack_chk_fail();
 [[noreturn]] void __chk_fail();
 }
@@ -46,14 +51,17 @@ extern "C" void __chk_fail() {
 namespace holvane_check {
 
 bool SeedStackGuard() {
-    using GenRandom = LONG WINAPI(void*, PUCHAR, ULONG, ULONG);
+    return SeedStackGuardFrom(SystemFunction<GenRandom>(L"bcrypt.dll", "BCryptGenRandom"));
+}
+
+bool SeedStackGuardFrom(GenRandom* random) {
     constexpr ULONG kSystemPreferred = 0x00000002;  // BCRYPT_USE_SYSTEM_PREFERRED_RNG
-    auto* const random = SystemFunction<GenRandom>(L"bcrypt.dll", "BCryptGenRandom");
     // Straight into the guard: a local buffer would be a guarded frame of its own.
     return random != nullptr &&
            random(nullptr, reinterpret_cast<PUCHAR>(&__stack_chk_guard), sizeof __stack_chk_guard,
                   kSystemPreferred) >= 0 &&
-           __stack_chk_guard != nullptr;
+           __stack_chk_guard != nullptr &&
+           reinterpret_cast<std::uintptr_t>(__stack_chk_guard) != kUnseeded;
 }
 
 }  // namespace holvane_check

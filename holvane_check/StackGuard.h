@@ -7,6 +7,9 @@
 // where libraries come from, and the program imports KERNEL32 and msvcrt alone.
 #pragma once
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
 namespace holvane_check {
 
 // Seeds the guard from Windows' own random numbers; false when Windows gives none. Called once,
@@ -14,5 +17,11 @@ namespace holvane_check {
 // then may have a guard, since a frame that began under the old guard fails as it returns. It and
 // its callers have no guard of their own.
 __attribute__((no_stack_protector)) bool SeedStackGuard();
+
+// BCryptGenRandom's signature.
+using GenRandom = LONG WINAPI(void*, PUCHAR, ULONG, ULONG);
+// The same from random (null: none): false also when it answers success and the guard is still
+// its initial value, or zero, as a stand-in that fills nothing leaves it.
+__attribute__((no_stack_protector)) bool SeedStackGuardFrom(GenRandom* random);
 
 }  // namespace holvane_check

@@ -45,6 +45,7 @@
 #include "sim/files/FullPath.h"
 #include "sim/files/Utf8Path.h"
 #include "sim/stage/Stage.h"
+#include "text/Escape.h"
 #include "text/Json.h"
 
 namespace {
@@ -304,10 +305,12 @@ __attribute__((noinline)) int Main(int count, wchar_t** arguments) {
         } else {
             result = Run(given, console);
         }
+        // Every name it prints goes through the escaper: a path or an argument holding ESC or
+        // U+009B would otherwise be an escape sequence of the terminal Wine writes to.
         if (!result.json) {
-            result.out = holvane_check::Wrapped(result.out, console.width);
+            result.out = holvane_check::Wrapped(text::Printable(result.out), console.width);
         }
-        result.err = holvane_check::Wrapped(result.err, console.width);
+        result.err = holvane_check::Wrapped(text::Printable(result.err), console.width);
     } catch (const std::exception& failure) {
         result.Fail(std::string("the check failed: ") + failure.what());
     }

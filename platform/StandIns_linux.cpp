@@ -30,6 +30,29 @@ constexpr DWORD kErrorFileNotFound = 2;
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorSharingViolation = 32;
 
+// Windows gives whoever makes a folder or a file full control of it, whatever else its rights
+// are: the umask takes the bits of others and of the group, never the maker's own (under umask
+// 0277 a folder of the plugin's would otherwise be one its own user cannot empty or remove).
+void KeepTheMakersRights(int fd, mode_t owner) {
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && status.st_uid == geteuid() &&
+        (status.st_mode & owner) != owner) {
+        fchmod(fd, (status.st_mode & 07777) | owner);
+    }
+}
+
+int MakeFolder(const char* path) {
+    if (mkdir(path, 0755) != 0) {
+        return -1;
+    }
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        KeepTheMakersRights(folder, S_IRWXU);
+        close(folder);
+    }
+    return 0;
+}
+
 // Whether the real reader can open the file at native (a Linux path): one of a name alone it looks
 // for in the Windows folder, and the full path it makes must fit MAX_PATH. The plugin's relative
 // path costs no allocation: the current folder, then the path without its "./".
@@ -107,7 +130,7 @@ HRESULT SHGetFolderPathA(HWND /*owner*/, int folder, HANDLE /*token*/, DWORD /*f
         return static_cast<HRESULT>(0x80070002);
     }
     if ((folder & CSIDL_FLAG_CREATE) != 0) {
-        mkdir(documents.c_str(), 0755);
+        MakeFolder(documents.c_str());
     }
     const std::size_t length = documents.size() < MAX_PATH - 1 ? documents.size() : MAX_PATH - 1;
     std::memcpy(path, documents.data(), length);
@@ -160,7 +183,7 @@ DWORD GetFileAttributesA(const char* fileName) {
 }
 
 int _mkdir(const char* path) {
-    return mkdir(StandInNativePath(path).c_str(), 0755);
+    return MakeFolder(StandInNativePath(path).c_str());
 }
 
 std::FILE* _fsopen(const char* path, const char* mode, int shareFlag) {
@@ -189,6 +212,7 @@ std::FILE* _fsopen(const char* path, const char* mode, int shareFlag) {
             close(fd);
             return nullptr;
         }
+        KeepTheMakersRights(fd, S_IRUSR | S_IWUSR);
     }
     if (write && state().diskFull.load()) {
         // The file stays open, and locked, for the life of the process.

@@ -12,6 +12,7 @@
 #include "sim/sfse/ScriptExtender.h"
 #include "sim/stage/Errors.h"
 #include "sim/stage/Stage.h"
+#include "text/Escape.h"
 #include "text/Lines.h"
 #include "text/Numbers.h"
 
@@ -205,6 +206,33 @@ int FirstLineOf(const Scenario& scenario, Verb verb) {
     return 0;
 }
 
+// Where an ini step's Holvane.ini lands when a link among folder's Data, SFSE and Plugins leads
+// outside folder: the folder it lands in, and the first such link. A player's own link is theirs
+// to follow, so the run follows it, and says where to. Empty when the file lands in folder.
+struct Outside {
+    fs::path lands;
+    fs::path link;
+};
+Outside WhereTheIniLands(const fs::path& folder) {
+    std::error_code error;
+    const fs::path plugins = Stage::IniPathIn(folder).parent_path();
+    const fs::path base = fs::weakly_canonical(folder, error);
+    const fs::path lands = error ? fs::path() : fs::weakly_canonical(plugins, error);
+    const fs::path inside = lands.lexically_relative(base);
+    if (error || (!inside.empty() && *inside.begin() != "..")) {
+        return {};
+    }
+    fs::path link;
+    fs::path walked = folder;
+    for (const fs::path& part : plugins.lexically_relative(folder)) {
+        walked /= part;
+        if (link.empty() && fs::is_symlink(fs::symlink_status(walked, error))) {
+            link = walked;
+        }
+    }
+    return {lands, link};
+}
+
 // The game folder the run plays in, ready: a given one must be a folder (it is created when
 // missing) whose Holvane.ini an ini step may replace only when asked to. Empty on success.
 std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenario,
@@ -225,13 +253,25 @@ std::string PrepareGameFolder(const PlayOptions& options, const Scenario& scenar
         }
         if (given) {
             std::fprintf(err, "holvane-run: the game folder %s did not exist; created it\n",
-                         name.c_str());
+                         text::Printable(name).c_str());
         }
     }
     if (!given) {
         return {};
     }
     const fs::path ini = Stage::IniPathIn(folder);
+    if (const Outside outside = WhereTheIniLands(folder);
+        !outside.lands.empty() && FirstLineOf(scenario, Verb::kIni) != 0) {
+        const std::string through =
+            outside.link.empty()
+                ? ""
+                : ", through the link\n  " + text::Printable(Utf8Text(outside.link)) + "\n";
+        std::fprintf(err,
+                     "holvane-run: the game folder's Data/SFSE/Plugins lies outside it%sso the "
+                     "ini steps create, replace or remove the Holvane.ini in\n  %s\n",
+                     through.empty() ? ": " : through.c_str(),
+                     text::Printable(Utf8Text(outside.lands)).c_str());
+    }
     // Whatever entry has that name, a link to nowhere too, is the person's.
     const bool hasIni = fs::exists(fs::symlink_status(ini, error));
     if (const int line = FirstLineOf(scenario, Verb::kIni);
@@ -364,7 +404,7 @@ Outcome PlaySteps(Session& session, const Scenario& scenario, const PlayOptions&
             outcome.whyNotLoaded = report.failure;
             if (!options.json) {
                 std::fprintf(err, "holvane-run: the plugin was not loaded at line %d; %s\n",
-                             step.line, report.failure.c_str());
+                             step.line, text::Printable(report.failure).c_str());
             }
             break;
         }

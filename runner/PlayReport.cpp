@@ -2,6 +2,7 @@
 
 #include "sim/files/Utf8Path.h"
 #include "sim/stage/PluginLog.h"
+#include "text/Escape.h"
 #include "text/Json.h"
 #include "text/Numbers.h"
 
@@ -11,22 +12,25 @@ namespace fs = std::filesystem;
 using sim::files::Utf8Text;
 using sim::stage::Condensed;
 using text::JsonLine;
+using text::Printable;
 using text::Seconds;
 
 namespace {
 
+// Every name and text of the table goes out through Printable: one holding ESC or U+009B would
+// otherwise be a terminal's escape sequence.
 void PrintTableRow(std::FILE* out, const StepReport& report) {
     const char* const result = !report.failure.empty()              ? "FAIL"
                                : report.step->verb == Verb::kExpect ? "ok"
                                                                     : "";
     std::fprintf(out, "%4d %4d  %-30s %-6s %-30s %s\n", report.number, report.step->line,
-                 report.step->text.c_str(), result, report.applies.c_str(),
+                 Printable(report.step->text).c_str(), result, report.applies.c_str(),
                  Seconds(report.relaxedWaitTime).c_str());
     for (const std::string& line : report.logLines) {
-        std::fprintf(out, "           | %s\n", Condensed(line).c_str());
+        std::fprintf(out, "           | %s\n", Printable(Condensed(line)).c_str());
     }
     if (!report.failure.empty()) {
-        std::fprintf(out, "           ! %s\n", report.failure.c_str());
+        std::fprintf(out, "           ! %s\n", Printable(report.failure).c_str());
     }
 }
 
@@ -69,16 +73,16 @@ void PrintStart(std::FILE* out, const PlayOptions& options, const fs::path& game
         return;
     }
     std::fprintf(out, "plugin:      %s\ngame folder: %s%s\nscenario:    %s\n",
-                 options.pluginPath.c_str(), folder.c_str(),
+                 Printable(options.pluginPath).c_str(), Printable(folder).c_str(),
                  !options.gameFolder.empty() ? ""
                  : options.keep              ? " (scratch, kept)"
                                              : " (scratch, removed at the end; --keep keeps it)",
-                 scenario.c_str());
+                 Printable(scenario).c_str());
     if (options.keep) {
         std::fprintf(out,
                      "scratch:     %s (kept: the Documents folder with the log, the plugin's "
                      "standard output)\n",
-                     Utf8Text(scratch).c_str());
+                     Printable(Utf8Text(scratch)).c_str());
     }
     std::fprintf(out, "\nstep line  %-30s %-6s %-30s %s\n", "scenario", "result", "applies",
                  "fGunPlayerRelaxedWaitTime");
@@ -121,7 +125,7 @@ void PrintEnd(std::FILE* out, const PlayOptions& options, const Outcome& outcome
     if (!logWritten) {
         std::fprintf(out, "log file: not written\n");
     } else if (options.keep) {
-        std::fprintf(out, "log file: %s\n", Utf8Text(logPath).c_str());
+        std::fprintf(out, "log file: %s\n", Printable(Utf8Text(logPath)).c_str());
     } else {
         std::fprintf(out,
                      "log file: removed with the scratch folder (its lines are above; --keep "

@@ -8,6 +8,7 @@
 #include "settings_check/SettingsFile.h"
 #include "sim/files/Utf8Path.h"
 #include "text/Columns.h"
+#include "text/Escape.h"
 #include "text/Json.h"
 #include "text/Numbers.h"
 
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using sim::files::Utf8Text;
 using text::Hanging;
+using text::Printable;
 
 float ValueOf(const Key& key, const PluginRun& run) {
     return key.isSwitch ? static_cast<float>(run.bLogging)
@@ -61,12 +63,12 @@ void PrintLines(std::FILE* out, const MendPlan& plan, bool done, std::size_t wid
             mend.line == 0 ? "file:" : "line " + std::to_string(mend.line) + ":";
         std::fputs(Hanging(label, mend.what, 9, width).c_str(), out);
         if (mend.line != 0) {
-            std::fprintf(out, "  before: %s\n", mend.before.c_str());
+            std::fprintf(out, "  before: %s\n", Printable(mend.before).c_str());
             if (!mend.noteAbove.empty()) {
-                std::fprintf(out, "  after:  %s\n          %s\n", mend.noteAbove.c_str(),
-                             mend.after.c_str());
+                std::fprintf(out, "  after:  %s\n          %s\n", Printable(mend.noteAbove).c_str(),
+                             Printable(mend.after).c_str());
             } else {
-                std::fprintf(out, "  after:  %s\n", mend.after.c_str());
+                std::fprintf(out, "  after:  %s\n", Printable(mend.after).c_str());
             }
         }
     }
@@ -74,7 +76,8 @@ void PrintLines(std::FILE* out, const MendPlan& plan, bool done, std::size_t wid
         std::fputs("\nLeft as written, for you to mend:\n", out);
         for (const LeftLine& left : plan.left) {
             std::fputs(
-                Hanging("line " + std::to_string(left.line) + ":", left.shown, 9, width).c_str(),
+                Hanging("line " + std::to_string(left.line) + ":", Printable(left.shown), 9, width)
+                    .c_str(),
                 out);
             std::fputs(Hanging("  why:", left.why, 9, width).c_str(), out);
         }
@@ -158,9 +161,10 @@ void WriteMend(const fs::path& file, const std::string& contents, Mending* mendi
 }
 
 std::string MendQuestion(const fs::path& file, const Mending& mending) {
-    return "Mend " + Lines(MendedLines(mending.plan)) + " of " + Utf8Text(file.filename()) +
-           " as above? Your file as it is now stays beside it as " + Utf8Text(file.filename()) +
-           ".before-mend-<date and time>. [y/N]";
+    return "Mend " + Lines(MendedLines(mending.plan)) + " of " +
+           Printable(Utf8Text(file.filename())) +
+           " as above? Your file as it is now stays beside it as " +
+           Printable(Utf8Text(file.filename())) + ".before-mend-<date and time>. [y/N]";
 }
 
 int MendStatus(const Mending& mending) {
@@ -204,7 +208,7 @@ void PrintMendOutcome(std::FILE* out, const fs::path& file, const Mending& mendi
     }
     const sim::files::MendedFile& written = mending.written;
     if (!written.written) {
-        std::fprintf(out, "\nNothing was written to\n  %s\n", Utf8Text(file).c_str());
+        std::fprintf(out, "\nNothing was written to\n  %s\n", Printable(Utf8Text(file)).c_str());
         std::fputs(
             Hanging("", "because " + written.why + ". Your file is as it was.", 0, width).c_str(),
             out);
@@ -221,10 +225,10 @@ void PrintMendOutcome(std::FILE* out, const fs::path& file, const Mending& mendi
         std::fputs(Hanging("  " + std::string(entry.key->name) + ":", line, 33, width).c_str(),
                    out);
     }
-    std::fprintf(out, "\nWritten:\n  %s\n", Utf8Text(written.file).c_str());
+    std::fprintf(out, "\nWritten:\n  %s\n", Printable(Utf8Text(written.file)).c_str());
     if (written.throughLink) {
         std::fputs(Hanging("",
-                           Utf8Text(file.filename()) +
+                           Printable(Utf8Text(file.filename())) +
                                " is a symbolic link: the file it leads to, above, is the one "
                                "mended, and the link stays as it was.",
                            0, width)
@@ -253,16 +257,16 @@ void PrintMendOutcome(std::FILE* out, const fs::path& file, const Mending& mendi
                    out);
     }
     std::fprintf(out, "Your file as it was, byte for byte:\n  %s\n",
-                 Utf8Text(written.copy).c_str());
-    std::fputs(
-        Hanging("",
-                "To undo the mend, copy that file over " + Utf8Text(written.file.filename()) +
-                    " (a copy, not a rename, keeps its other names); in a console in "
-                    "its folder:",
-                0, width)
-            .c_str(),
-        out);
-    std::fprintf(out, "  %s\n", UndoCommand(written.file, written.copy).c_str());
+                 Printable(Utf8Text(written.copy)).c_str());
+    std::fputs(Hanging("",
+                       "To undo the mend, copy that file over " +
+                           Printable(Utf8Text(written.file.filename())) +
+                           " (a copy, not a rename, keeps its other names); in a console in "
+                           "its folder:",
+                       0, width)
+                   .c_str(),
+               out);
+    std::fprintf(out, "  %s\n", Printable(UndoCommand(written.file, written.copy)).c_str());
     std::fputs("\n", out);
     std::fputs(Hanging("",
                        mending.afterStatus == 0
@@ -335,7 +339,7 @@ void PrintMendHint(std::FILE* out, const MendPlan& plan, const std::string& comm
                 0, width)
             .c_str(),
         out);
-    std::fprintf(out, "  %s\n", command.c_str());
+    std::fprintf(out, "  %s\n", Printable(command).c_str());
 }
 
 }  // namespace settings_check

@@ -13,6 +13,7 @@ namespace {
 using sim::stage::Condensed;
 using text::Hanging;
 using text::JsonLine;
+using text::Printable;
 
 // A text in double quotes as the player typed it, with what does not show marked: "1,5 ;\t".
 std::string Quoted(const Typed& text) {
@@ -91,7 +92,7 @@ void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
     if (entry.asWritten) {
         return;
     }
-    std::fputs(Hanging("  why:", entry.why, 9, width).c_str(), out);
+    std::fputs(Hanging("  why:", Printable(entry.why), 9, width).c_str(), out);
     if (entry.pluginLines.empty()) {
         std::fputs(
             Hanging("  log:", "nothing about it; the settings report only shows the value used", 9,
@@ -100,7 +101,7 @@ void PrintEntry(std::FILE* out, const Entry& entry, std::size_t width) {
             out);
     }
     for (const std::string& line : entry.pluginLines) {
-        std::fputs(Hanging("  log:", LogText(line), 9, width).c_str(), out);
+        std::fputs(Hanging("  log:", Printable(LogText(line)), 9, width).c_str(), out);
     }
 }
 
@@ -186,13 +187,16 @@ void PrintJsonSummary(std::FILE* out, const Report& report, int status) {
     std::fputs(summary.Text().c_str(), out);
 }
 
+// Every text that holds a name, a path or the player's bytes goes out through Printable: a name
+// holding ESC or U+009B would otherwise be a terminal's escape sequence.
 void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     // The paths on lines of their own, to be read and copied whole.
     std::fprintf(out, "Settings check of\n  %s\nas the plugin reads it at a save load:\n  %s\n%s",
-                 report.file.c_str(), report.plugin.c_str(), report.pluginNote.c_str());
+                 Printable(report.file).c_str(), Printable(report.plugin).c_str(),
+                 Printable(report.pluginNote).c_str());
     std::fputs(FindingsText(report.findings, width).c_str(), out);
     for (const std::string& note : report.notes) {
-        std::fputs(Paragraph("note:", note, 6, width).c_str(), out);
+        std::fputs(Paragraph("note:", Printable(note), 6, width).c_str(), out);
     }
     for (const Entry& entry : report.entries) {
         PrintEntry(out, entry, width);
@@ -202,7 +206,7 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
         std::fputs(
             Hanging("line " + std::to_string(other.number) + ":", other.shown, 9, width).c_str(),
             out);
-        std::fputs(Hanging("  why:", other.why, 9, width).c_str(), out);
+        std::fputs(Hanging("  why:", Printable(other.why), 9, width).c_str(), out);
     }
     if (const std::size_t unlisted = report.otherLines.count - report.otherLines.listed.size();
         unlisted != 0) {
@@ -236,7 +240,7 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
         std::fputs(("\n" + verdict + " Changes take effect at the next save load.\n").c_str(), out);
         for (const std::string& other : report.otherSystem) {
             std::fputs("\n", out);
-            std::fputs(Paragraph("note:", other, 6, width).c_str(), out);
+            std::fputs(Paragraph("note:", Printable(other), 6, width).c_str(), out);
         }
         return;
     }
@@ -245,15 +249,15 @@ void PrintText(std::FILE* out, const Report& report, std::size_t width) {
     // A blank line before each; piece by piece: GCC 12 at -O3 warns falsely of "\n" + a temporary.
     for (const std::string& problem : report.problems) {
         std::fputs("\n", out);
-        std::fputs(Paragraph("", problem, 0, width).c_str(), out);
+        std::fputs(Paragraph("", Printable(problem), 0, width).c_str(), out);
     }
     if (!report.noEffect.empty()) {
         std::fputs(report.problems.empty() ? "" : "\n", out);
-        std::fputs(Hanging("", report.noEffect, 0, width).c_str(), out);
+        std::fputs(Hanging("", Printable(report.noEffect), 0, width).c_str(), out);
     }
     for (const std::string& other : report.otherSystem) {
         std::fputs("\n", out);
-        std::fputs(Paragraph("note:", other, 6, width).c_str(), out);
+        std::fputs(Paragraph("note:", Printable(other), 6, width).c_str(), out);
     }
 }
 

@@ -5,7 +5,7 @@
 # Holvane.dll.debug beside it), and its headers hold no time stamp; the Linux plugin, with the third
 # argument "hardened", has the stack protector and glibc's checked calls.
 #   tests/binary_tables_test.sh windows PLUGIN FORTIFY-PROBE.obj
-#   tests/binary_tables_test.sh linux PLUGIN [hardened]
+#   tests/binary_tables_test.sh linux PLUGIN [hardened]   (holvane-run beside it: RUNPATH $ORIGIN)
 #   tests/binary_tables_test.sh settings-check HolvaneCheck.exe
 # HolvaneCheck.exe imports KERNEL32 and the C runtime only, known DLLs that Windows always takes
 # from System32: any other is searched for beside the program before its TLS callback can say
@@ -51,6 +51,13 @@ else
   echo "exports:"; echo "$exports"
   [[ $exports == "$expected_exports" ]] || fail "exports differ from: $expected_exports"
   symbols=$(nm -D --undefined-only "$plugin")
+  # The plugin and holvane-run beside it find the platform library beside them, not at the build
+  # folder's absolute path.
+  for binary in "$plugin" "$(dirname "$plugin")/holvane-run"; do
+    runpath=$(readelf -d "$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+    echo "$(basename "$binary") RUNPATH: $runpath"
+    [[ $runpath == '$ORIGIN' ]] || fail "$binary's RUNPATH is '$runpath', not \$ORIGIN"
+  done
 fi
 
 # The stack protector's failure call. _FORTIFY_SOURCE shows in the checked calls (__*_chk) the

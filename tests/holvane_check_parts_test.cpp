@@ -19,10 +19,10 @@
 #include "sim/files/FullPath.h"
 #include "sim/files/RemoveTree.h"
 #include "sim/files/Utf8Path.h"
+#include "tests/support/Links.h"
 #include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "text/Columns.h"
-#include "text/Lines.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -166,6 +166,35 @@ TEST(CarriedCopy, AFilePutInItsPlaceIsNotRun) {
     copy.Release();
 }
 
+// Under Wine the copy's share modes bind Windows programs only: a program of the Linux side
+// renames another file over the held copy itself. The check, comparing the file it loads with the
+// one it holds, does not run it.
+TEST(CarriedCopy, AUnixProgramCanReplaceItUnderWineAndItIsNotRun) {
+    if (!test::UnderWine()) {
+        GTEST_SKIP() << "Windows has no Linux side";
+    }
+    const Temp temp;
+    fs::create_directories(temp.Path() / "scratch");
+    const fs::path carried = sim::files::Utf8Path(sim::PluginBesideProgram());
+    holvane_check::CarriedCopy copy;
+    ASSERT_EQ(copy.Make(carried, temp.Path() / "scratch"), "");
+    const fs::path other = temp.Path() / "other.dll";
+    test::WriteFile(other, test::ReadFile(carried));
+    const std::wstring path = copy.Path().wstring();
+    EXPECT_FALSE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "a Windows program replaced the held copy";
+
+    ASSERT_EQ(test::RunOnLinuxSide("/bin/mv",
+                                   "mv -f \"" + test::UnixPathOf(other) + "\" \"" +
+                                       test::UnixPathOf(copy.Path()) + "\"",
+                                   [&] { return !test::Exists(other); }),
+              "");
+
+    EXPECT_THAT(copy.Load(), HasSubstr("is not the copy the check holds and checked"));
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "left loaded";
+    copy.Release();
+}
+
 // ---- Paths --------------------------------------------------------------------------------------
 
 struct PathCase {
@@ -304,20 +333,69 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The console ------------------------------------------------------------------------------
 
 // The report comes wrapped at the console's width, counted in columns: the console's own wrapping
-// leaves it as it is, whatever the characters (a curly quote is three bytes, a full-width digit
-// two columns).
+// leaves it as it is, whatever the characters (a curly quote is three bytes and one column, a
+// full-width digit two columns). At 40, 47, 60 and 79 columns a line fills the width exactly.
 TEST(ConsoleText, TheReportIsWrappedOnce) {
     const std::string why =
         "\u201C (left double quotation mark, U+201C) at character 1 is not allowed: a time holds "
         "only the digits 0-9 and a dot; the entry \u201C\uFF11.\uFF15\u201D reads \u201C\u201D "
         "\u201C\u201D \u201C\u201D as quotes, \uFF11\uFF12\uFF13\uFF14 as digits";
-    for (const std::size_t width : {40u, 47u, 53u, 60u, 79u}) {
-        SCOPED_TRACE(width);
-        const std::string report = text::Hanging("  why:", why, 9, width);
-        EXPECT_EQ(holvane_check::Wrapped(report, width), report);
-        for (const std::string& line : test::SplitLines(report)) {
-            EXPECT_LE(text::Columns(line), width) << line;
-        }
+    struct Row {
+        std::size_t width;
+        std::string report;
+    };
+    const Row rows[] = {
+        {40,
+         "  why:   \u201C (left double quotation mark,\n"
+         "         U+201C) at character 1 is not\n"
+         "         allowed: a time holds only the\n"
+         "         digits 0-9 and a dot; the entry\n"
+         "         \u201C\uFF11.\uFF15\u201D reads \u201C\u201D \u201C\u201D \u201C\u201D as\n"
+         "         quotes, \uFF11\uFF12\uFF13\uFF14 as digits\n"},
+        {47,
+         "  why:   \u201C (left double quotation mark, U+201C)\n"
+         "         at character 1 is not allowed: a time\n"
+         "         holds only the digits 0-9 and a dot;\n"
+         "         the entry \u201C\uFF11.\uFF15\u201D reads \u201C\u201D \u201C\u201D "
+         "\u201C\u201D as\n"
+         "         quotes, \uFF11\uFF12\uFF13\uFF14 as digits\n"},
+        {53,
+         "  why:   \u201C (left double quotation mark, U+201C) at\n"
+         "         character 1 is not allowed: a time holds\n"
+         "         only the digits 0-9 and a dot; the entry\n"
+         "         \u201C\uFF11.\uFF15\u201D reads \u201C\u201D \u201C\u201D \u201C\u201D as "
+         "quotes, "
+         "\uFF11\uFF12\uFF13\uFF14\n"
+         "         as digits\n"},
+        {60,
+         "  why:   \u201C (left double quotation mark, U+201C) at character\n"
+         "         1 is not allowed: a time holds only the digits 0-9\n"
+         "         and a dot; the entry \u201C\uFF11.\uFF15\u201D reads \u201C\u201D \u201C\u201D "
+         "\u201C\u201D as\n"
+         "         quotes, \uFF11\uFF12\uFF13\uFF14 as digits\n"},
+        {79,
+         "  why:   \u201C (left double quotation mark, U+201C) at character 1 is not allowed:\n"
+         "         a time holds only the digits 0-9 and a dot; the entry \u201C\uFF11.\uFF15\u201D "
+         "reads \u201C\u201D\n"
+         "         \u201C\u201D \u201C\u201D as quotes, \uFF11\uFF12\uFF13\uFF14 as digits\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        EXPECT_EQ(text::Hanging("  why:", why, 9, row.width), row.report);
+        EXPECT_EQ(holvane_check::Wrapped(row.report, row.width), row.report);
+    }
+}
+
+// A path on a line of its own stays whole, blanks and all, in each form Windows reads one: a
+// player copies it.
+TEST(ConsoleText, APathOnALineOfItsOwnStaysWhole) {
+    for (const char* const path :
+         {"  C:\\Users\\John Smith\\source\\repos\\a long name with blanks\\x.ini",
+          "  \\\\server\\share\\Starfield Games\\Data\\SFSE\\Plugins\\Holvane.ini",
+          "  \\\\?\\UNC\\server\\share\\My Games\\Data\\SFSE\\Plugins\\Holvane.ini"}) {
+        SCOPED_TRACE(path);
+        const std::string text = std::string("HolvaneCheck: cannot read\n") + path + "\n";
+        EXPECT_EQ(holvane_check::Wrapped(text, 40), text);
     }
 }
 

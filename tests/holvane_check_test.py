@@ -503,6 +503,10 @@ MENDS = [
     ("nothing to mend", good_file().encode(), None, 0),
 ]
 
+# Folder names a terminal would act on, and how the check shows them: a C1 control (U+009B, CSI,
+# which begins an escape sequence as ESC [ does) and a right-to-left override.
+ESCAPED_NAMES = [("a C1 control \u009b31m", "a C1 control \\u009B31m"),
+                 ("a right-to-left \u202e override", "a right-to-left \\u202E override")]
 
 # The Wine prefix the programs run in, as scripts/wine-run.sh takes it.
 PREFIX = Path(os.environ.get("WINEPREFIX",
@@ -660,6 +664,11 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                  b"=1\r\nfFirst", b"=1\xed\xa0\x80\xe0\x80\x80\xf4\x90\x80\x80\r\nfFirst"))
         for name, line, key, _, _ in MISTAKES:
             drop(name, good_file(-1 if line == "[Setings]" else key, line).encode())
+        # Misspelt by a letter too many: at 80 columns a line of its reason fills the console's
+        # width, unless the check wraps one column short of it.
+        drop("a key of 22 letters", good_file(1, "fNonMeleeGunLowerTimeX=0.75").encode())
+        for name, _ in ESCAPED_NAMES:
+            drop(name, good_file().encode())
 
         genuine = (cls.plugins / "Holvane.dll").read_bytes()
         kinds = {"genuine": genuine, "foreign": Path(ARGS.foreign_plugin).read_bytes(),
@@ -976,6 +985,29 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                 self.assertIn(why, normalized(run.entry(key)), run)
                 self.assertIn(problem, normalized(run.out), run)
 
+    def test_names_reach_the_terminal_escaped(self):
+        for name, shown in ESCAPED_NAMES:
+            with self.subTest(name):
+                file = self.drops / name / "Holvane.ini"
+                shown_file = windows(self.drops / shown / "Holvane.ini")
+                run = self.run_check(windows(file))
+                self.assertEqual(run.status, 0, run)
+                self.assertIn(f"Settings check of\n  {shown_file}\n", run.out)
+                self.assertNotIn(name, run.out + run.err)
+                missing = self.run_check(windows(file) + ".txt")
+                self.assertEqual(missing.status, 2, missing)
+                self.assertIn(f"\n  {shown_file}.txt\n", missing.err)
+                self.assertNotIn(name, missing.out + missing.err)
+                json_run = self.run_check(windows(file), "--json")
+                summary = [json.loads(line) for line in json_run.out.splitlines()][-1]
+                self.assertEqual(summary["file"], windows(file), json_run)
+                self.assertNotIn(name, json_run.out)
+        # Its own words too: an argument it does not know, as typed.
+        run = self.run_check("--bad\u009b31m")
+        self.assertEqual(run.status, 2, run)
+        self.assertIn("HolvaneCheck: unknown option --bad\\u009B31m\n", run.err)
+        self.assertNotIn("\u009b", run.out + run.err)
+
     def test_json_holds_only_utf8(self):
         # An encoded surrogate, an overlong form, a code point past U+10FFFF: Run decodes the
         # output as strict UTF-8, and each line must be JSON.
@@ -1285,6 +1317,38 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                     else:
                         self.assert_judged_by(run, self.modded_game)
 
+    def test_its_own_folder_is_what_it_cannot_guard(self):
+        # What it cannot protect against, shown: with a native-first override of the name, Wine
+        # takes a library the program imports (msvcrt) and one that KERNEL32 loads (kernelbase)
+        # from the program's own folder, and runs its entry point before any code of the check.
+        # (Windows takes these known DLLs from System32 whatever lies beside the program.)
+        Path(ARGS.folder).mkdir(parents=True, exist_ok=True)  # outside the player's folders
+        for name in ["msvcrt.dll", "kernelbase.dll"]:
+            with self.subTest(name), tempfile.TemporaryDirectory(dir=ARGS.folder) as folder:
+                with zipfile.ZipFile(ARGS.check_archive) as archive:
+                    archive.extractall(folder)
+                program = Path(folder) / "HolvaneCheck" / "HolvaneCheck.exe"
+                shutil.copyfile(ARGS.planted_library, program.parent / name)
+                markers = Path(folder) / "markers"
+                markers.mkdir()
+                environment = {k: v for k, v in os.environ.items() if k != "WINEDLLOVERRIDES"}
+                environment.update(WINEDLLOVERRIDES=f"{name[:-4]}=n,b", WINEDEBUG="+loaddll,+relay",
+                                   HOLVANE_MARKERS=windows(markers))
+                done = subprocess.run([ARGS.wine, windows(program),
+                                       windows(self.drops / "good" / "Holvane.ini")],
+                                      env=environment, cwd=folder, capture_output=True,
+                                      stdin=subprocess.DEVNULL, timeout=120)
+                log = done.stderr.decode("utf-8", "replace")
+                planted = windows(program.parent / name).replace("\\", "\\\\")
+                self.assertRegex(log, re.escape(f'Loaded L"{planted}" at ') + r"[0-9A-F]+: native",
+                                 "not taken from its folder")
+                self.assertRegex(log, r'Call PE DLL \(proc=[0-9A-F]+,module=[0-9A-F]+ L"' +
+                                 re.escape(name) + r'",reason=PROCESS_ATTACH', "its entry did not run")
+                self.assertNotEqual(done.returncode, 0, "the check ran on")
+                if name == "msvcrt.dll":
+                    self.assertEqual(sorted(p.name for p in markers.iterdir()),
+                                     ["msvcrt.dll DllMain"])
+
     def test_a_killed_checks_folder_goes_at_the_next_run(self):
         # What a killed check leaves in %TEMP%: its lock, let go, and a copy of a settings file.
         temp = self.temp_folders[0]
@@ -1568,10 +1632,16 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         try:
             seen = b""
             deadline = time.monotonic() + 60
+            asked = False
             while b"Press Enter to close this window." not in seen:
                 self.assertLess(time.monotonic(), deadline, seen)
                 if select.select([terminal], [], [], 0.5)[0]:
                     seen += os.read(terminal, 65536)
+                if not asked and b"[y/N]" in seen:
+                    # Asked whether to mend: no, and the file stays as it is.
+                    time.sleep(0.5)
+                    os.write(terminal, b"n\r")
+                    asked = True
             time.sleep(1)
             self.assertEqual(os.waitpid(pid, os.WNOHANG), (0, 0), "it did not wait for Enter")
             os.write(terminal, b"\r")
@@ -1595,6 +1665,54 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
         # Wine clears the rest of a row with blanks or with an escape sequence.
         return (os.waitstatus_to_exitcode(ended[1]),
                 [row.rstrip(" ") for row in re.split(r"\r*\n", text)])
+
+    def test_a_console_shared_with_its_caller_never_waits(self):
+        # Started by another console program (with_temp.exe), on a terminal: the console is the
+        # caller's too, and stays when the check ends, so it does not wait for Enter.
+        pid, terminal = pty.fork()
+        if pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 120, 0, 0))
+            os.execv(ARGS.wine, [ARGS.wine, windows(ARGS.with_temp), windows(self.user_temps[0]),
+                                 windows(self.program), windows(self.mo2 / "Holvane.ini")])
+        seen = b""
+        ended = (0, 0)
+        try:
+            deadline = time.monotonic() + 60
+            while ended == (0, 0) and b"Press Enter" not in seen:
+                self.assertLess(time.monotonic(), deadline, seen)
+                if select.select([terminal], [], [], 0.2)[0]:
+                    try:
+                        seen += os.read(terminal, 65536)
+                    except OSError:
+                        pass
+                ended = os.waitpid(pid, os.WNOHANG)
+        finally:
+            if ended == (0, 0):
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            os.close(terminal)
+        text = seen.decode("utf-8", "replace")
+        self.assertNotIn("Press Enter", text, "it waited for Enter on its caller's console")
+        self.assertEqual(os.waitstatus_to_exitcode(ended[1]), 0, text)
+        self.assertIn("Every entry is used as written.", normalized(text))
+
+    def test_no_line_fills_an_80_column_console(self):
+        # The lines of its reasons wrap one column short of the console's width: one that filled
+        # the last column would be followed by an empty row, or run into the next.
+        ini = windows(self.drops / "a key of 22 letters" / "Holvane.ini")
+        status, rows = self.on_a_console(80, ini)
+        text = "\n".join(rows)
+        self.assertEqual(status, 1, text)
+        self.assertIn("did you mean fNonMeleeGunLowerTime?", normalized(" ".join(rows)), text)
+        # A row that fills the console goes on in the next: only a path, kept whole, may.
+        lines = [""]
+        for row in rows:
+            lines[-1] += row
+            if len(row) < 80:
+                lines.append("")
+        paths = re.compile(r"  [A-Z]:\\.*")
+        long = {line for line in lines if len(line) >= 80 and not paths.fullmatch(line)}
+        self.assertEqual(long, set(), text)
 
     def test_two_files_dropped_onto_it(self):
         # Explorer starts it with both paths; a player reads no console usage.

@@ -45,6 +45,9 @@ def main():
         return 1
     problems = []
     edges = set()
+    # The includes judged, by the kind of file they are in: a test that read none from sources or
+    # none from headers would pass whatever they include.
+    judged = {'.cpp': 0, '.h': 0, '.inc': 0}
     for top, _, names in os.walk(ROOT):
         rel_top = os.path.relpath(top, ROOT)
         if rel_top.startswith(('build', '.git', 'dist')):
@@ -61,6 +64,7 @@ def main():
             for included in INCLUDE.findall(text):
                 if not os.path.exists(os.path.join(ROOT, included)):
                     continue  # made by the build
+                judged[os.path.splitext(name)[1]] += 1
                 there = layer_of(included, table)
                 if there is None:
                     problems.append(f'{path}: includes {included}, in no layer of the README')
@@ -73,9 +77,14 @@ def main():
     for a, b in sorted(edges):
         if a < b and (b, a) in edges and frozenset({a, b}) not in MUTUAL:
             problems.append(f'{a}/ and {b}/ include each other')
+    for kind in ('.cpp', '.h'):
+        if judged[kind] == 0:
+            problems.append(f'no include of a {kind} file was read: nothing of them was judged')
     for problem in problems:
         print('FAIL: ' + problem)
-    print(f'{len(table)} folders in their layers; {len(edges)} pairs of folders that include')
+    print(f'{len(table)} folders in their layers; {sum(judged.values())} includes judged '
+          f'({judged[".cpp"]} in .cpp files, {judged[".h"]} in headers, {judged[".inc"]} in .inc '
+          f'files); {len(edges)} pairs of folders that include')
     return 1 if problems else 0
 
 

@@ -13,7 +13,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -654,6 +661,56 @@ std::vector<Shown> ReadmeMessages() {
 
 // ---- Scenes of the simulated game --------------------------------------------------------
 
+// The lines run gives, run in a child process: the plugin keeps process-wide state (its log, its
+// flag) from one load to the next, so each scene plays in a process where the plugin loads for the
+// first time, whatever ran before in this one. A failure in the child (shown above, as it happens)
+// fails the test.
+std::vector<std::string> InAProcessOfItsOwn(const std::function<std::vector<std::string>()>& run) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+        return {};
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::string text;
+        for (const std::string& line : run()) {
+            text += line + "\n";
+        }
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t written = write(ends[1], text.data() + at, text.size() - at);
+            if (written <= 0 && errno != EINTR) {
+                _exit(3);
+            }
+            at += written > 0 ? static_cast<std::size_t>(written) : 0;
+        }
+        std::fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ADD_FAILURE() << "cannot read from the child: " << std::strerror(errno);
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    int status = 0;
+    EXPECT_EQ(child > 0 ? waitpid(child, &status, 0) : -1, child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child failed (status " << status << "); what it said is above";
+    return test::SplitLines(text);
+}
+
 struct Scene {
     const char* name;
     void (*play)(test::Session&);
@@ -772,16 +829,18 @@ class LogMessagesInScene : public testing::TestWithParam<Scene> {};
 // one of the messages read from its sources: the same file, function and level.
 TEST_P(LogMessagesInScene, EveryLineWrittenIsAMessageOfTheSources) {
     const Reading& reading = PluginMessages();
-    test::Session session;
-    const std::string out = test::StandardOutputOf(session, [&] { GetParam().play(session); });
-
-    std::vector<std::string> lines = session.LogLines();
-    for (const std::string& line : test::SplitLines(out)) {
-        lines.push_back(line);  // log lines again, and the lines of standard output only
-    }
-    for (const auto& box : platform::MessageBoxes()) {
-        lines.push_back("box: " + box.text);
-    }
+    const std::vector<std::string> lines = InAProcessOfItsOwn([this] {
+        test::Session session;
+        const std::string out = test::StandardOutputOf(session, [&] { GetParam().play(session); });
+        std::vector<std::string> written = session.LogLines();
+        for (const std::string& line : test::SplitLines(out)) {
+            written.push_back(line);  // log lines again, and the lines of standard output only
+        }
+        for (const auto& box : platform::MessageBoxes()) {
+            written.push_back("box: " + box.text);
+        }
+        return written;
+    });
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) {
         const auto logLine = test::ParseLogLine(line);
@@ -809,10 +868,14 @@ INSTANTIATE_TEST_SUITE_P(Scenes, LogMessagesInScene, testing::ValuesIn(kScenes),
 // The banner's text is made when the plugin loads: it is taken from the line the plugin writes.
 std::vector<Message> MessagesWithText(const Reading& reading) {
     std::vector<Message> messages;
-    test::Session session;
-    bool loaded = false;
-    test::StandardOutputOf(session, [&] { loaded = session.Load(); });
-    const test::Lines lines = session.LogLines();
+    const test::Lines lines = InAProcessOfItsOwn([] {
+        test::Session session;
+        bool loaded = false;
+        test::StandardOutputOf(session, [&] { loaded = session.Load(); });
+        EXPECT_TRUE(loaded);
+        return loaded ? session.LogLines() : test::Lines{};
+    });
+    const bool loaded = !lines.empty();
     for (Message message : reading.messages) {
         if (!message.HasText()) {
             for (const std::string& line : lines) {

@@ -18,6 +18,14 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace {
@@ -297,6 +305,59 @@ TEST(RemoveTree, AnEmptyPathIsRefused) {
     EXPECT_FALSE(RemoveTree(test::fs::path(), error));
     EXPECT_EQ(error, std::make_error_code(std::errc::invalid_argument));
 }
+
+#if !defined(_WIN32)
+// A folder opened for removal is renamed away and an empty one put at its name: the folder opened
+// is emptied through its descriptor, and the one put in its place stays, with the reason.
+TEST(RemoveFolderAt, LeavesAFolderPutInThePlaceOfTheOneOpened) {
+    Stage stage;
+    const test::fs::path opened = stage.Scratch() / "Game";
+    const int parent = open(stage.Scratch().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(parent, 0);
+    ASSERT_GE(folder, 0);
+    test::fs::rename(opened, stage.Scratch() / "Game.aside");
+    test::fs::create_directory(opened);
+
+    std::error_code error;
+    EXPECT_FALSE(sim::files::RemoveFolderAt(parent, "Game", folder, error));
+    close(folder);
+    close(parent);
+
+    EXPECT_EQ(error.message(),
+              "a folder was put in the place of one being removed; it is left as it is");
+    EXPECT_TRUE(test::fs::is_directory(opened)) << "the folder put in its place was removed";
+    EXPECT_TRUE(test::fs::is_empty(stage.Scratch() / "Game.aside"));
+}
+
+// A file system mounted in a folder being removed (a bind mount of a user's folder, say) is never
+// entered: what it holds stays, and the folder with it. As root, in a mount namespace of the
+// test's own, which goes with its process.
+TEST(RemoveTree, AFolderOnAnotherFileSystemIsNotEntered) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can mount a file system";
+    }
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
+        GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
+    }
+    Stage stage;
+    const test::fs::path mounted = stage.Scratch() / "Game" / "mounted";
+    test::fs::create_directories(mounted);
+    ASSERT_EQ(mount("holvane-test", mounted.c_str(), "tmpfs", 0, "size=64k"), 0)
+        << std::strerror(errno);
+    test::WriteFile(mounted / "theirs.txt", "theirs");
+
+    std::error_code error;
+    EXPECT_FALSE(RemoveTree(stage.Scratch(), error));
+
+    EXPECT_EQ(error.message(),
+              "a folder on another file system (a mount point) is left as it is, with what it "
+              "holds");
+    EXPECT_EQ(test::ReadFile(mounted / "theirs.txt"), "theirs");
+    EXPECT_FALSE(test::Exists(stage.Scratch() / "Documents")) << "the rest of the folder stays";
+    EXPECT_EQ(umount(mounted.c_str()), 0) << std::strerror(errno);
+}
+#endif
 
 #if defined(_WIN32)
 // What cannot go stays with the reason, and the rest goes. (Linux removes a file in use.)

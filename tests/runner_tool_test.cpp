@@ -25,6 +25,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #endif
 
@@ -500,6 +503,13 @@ class GameFolderSettingsLink : public testing::TestWithParam<SettingsLink> {};
 
 TEST_P(GameFolderSettingsLink, IsReplacedNotWrittenThrough) {
     const SettingsLink& row = GetParam();
+#if !defined(_WIN32)
+    // The new file's mode is the umask's: neither the link's own (0777) nor its target's (0600).
+    struct ScopedUmask {
+        mode_t before = umask(022);
+        ~ScopedUmask() { umask(before); }
+    } const mask;
+#endif
     test::Session session;
     const test::fs::path folder = session.Documents() / "my game";
     const test::fs::path ini = folder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
@@ -508,6 +518,9 @@ TEST_P(GameFolderSettingsLink, IsReplacedNotWrittenThrough) {
     test::fs::create_directories(outside.parent_path());
     if (row.targetExists) {
         test::WriteFile(outside, kMySettings);
+#if !defined(_WIN32)
+        ASSERT_EQ(chmod(outside.c_str(), row.kind == test::LinkKind::kHardLink ? 0640 : 0600), 0);
+#endif
     }
     if (const std::string why = test::MakeLink(row.kind, outside, ini); !why.empty()) {
         GTEST_SKIP() << why;
@@ -529,8 +542,39 @@ TEST_P(GameFolderSettingsLink, IsReplacedNotWrittenThrough) {
     EXPECT_THAT(Names(ini.parent_path()), testing::ElementsAre("Holvane.ini"));
 #if !defined(_WIN32)
     EXPECT_TRUE(test::fs::is_regular_file(test::fs::symlink_status(ini)));
+    struct stat status {};
+    ASSERT_EQ(lstat(ini.c_str(), &status), 0);
+    // A hard link is the file itself, whose mode the file of its own keeps.
+    EXPECT_EQ(status.st_mode & 07777, row.kind == test::LinkKind::kHardLink ? 0640u : 0644u);
 #endif
 }
+
+#if !defined(_WIN32)
+// Root replacing a player's Holvane.ini (sudo holvane-run --game-folder ... --replace-ini) leaves
+// it the player's, with its mode.
+TEST(RunnerTool, RootReplacingAPlayersSettingsFileLeavesItTheirs) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another user's";
+    }
+    test::Session session;
+    const test::fs::path folder = session.Documents() / "my game";
+    const test::fs::path ini = folder / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
+    test::WriteFile(ini, kMySettings);
+    ASSERT_EQ(chown(ini.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(chmod(ini.c_str(), 0640), 0);
+
+    const test::ToolRun replaced =
+        test::RunTool({"--game-folder", folder.string(), "--replace-ini"}, session.Documents());
+
+    EXPECT_EQ(replaced.status, 0) << replaced.out << replaced.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(ini.c_str(), &status), 0);
+    EXPECT_THAT(test::ReadFile(ini), HasSubstr("fNonMeleeGunLowerTime = 1.25\nfFirstPerson"));
+    EXPECT_EQ(status.st_uid, 4242u);
+    EXPECT_EQ(status.st_gid, 4242u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+#endif
 
 const SettingsLink kSettingsLinks[] = {
     {"SymbolicLink", test::LinkKind::kSymbolicLink, true},
@@ -541,6 +585,104 @@ const SettingsLink kSettingsLinks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GameFolderSettingsLink, testing::ValuesIn(kSettingsLinks),
                          test::RowName());
+
+#if !defined(_WIN32)
+// A link among the game folder's Data, SFSE and Plugins is the player's to follow: the ini step
+// writes the Holvane.ini where it leads, and the run names that folder when it lies outside the
+// game folder, and says nothing when the link stays inside.
+TEST(RunnerTool, ALinkedFolderOfTheGameFolderIsFollowedAndNamed) {
+    struct Row {
+        const char* link;    // below the game folder
+        const char* target;  // below the session's Documents folder
+        bool outside;
+    };
+    const Row rows[] = {
+        {"Data", "elsewhere/Data", true},
+        {"Data/SFSE", "elsewhere/SFSE", true},
+        {"Data/SFSE/Plugins", "elsewhere/Plugins", true},
+        {"Data", "my game/Data of mine", false},
+    };
+    test::Session session;
+    const test::fs::path scenario = session.Documents() / "ini.scenario";
+    test::WriteFile(scenario, "ini\n| [Settings]\n| bLogging = 1\nload\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        const test::fs::path folder = session.Documents() / "my game";
+        const test::fs::path target = session.Documents() / row.target;
+        test::fs::create_directories(target);
+        test::fs::create_directories((folder / row.link).parent_path());
+        test::fs::create_directory_symlink(target, folder / row.link);
+        // As the system names it, whatever links lead to the session's folders.
+        const std::string lands =
+            test::fs::weakly_canonical(row.link == std::string("Data/SFSE/Plugins") ? target
+                                       : row.link == std::string("Data/SFSE")
+                                           ? target / "Plugins"
+                                           : target / "SFSE" / "Plugins")
+                .string();
+
+        const test::ToolRun run = test::RunTool(
+            {"--game-folder", folder.string(), scenario.string()}, session.Documents());
+
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(test::ReadFile(test::fs::path(lands) / "Holvane.ini"),
+                  "[Settings]\nbLogging = 1\n");
+        if (row.outside) {
+            EXPECT_THAT(run.err, HasSubstr("holvane-run: the game folder's Data/SFSE/Plugins lies "
+                                           "outside it, through the link\n  " +
+                                           (folder / row.link).string() +
+                                           "\nso the ini steps create, replace or remove the "
+                                           "Holvane.ini in\n  " +
+                                           lands + "\n"));
+        } else {
+            EXPECT_THAT(run.err, testing::Not(HasSubstr("lies outside")));
+        }
+        std::error_code ignored;
+        test::fs::remove_all(session.Documents() / "elsewhere", ignored);
+        test::fs::remove_all(folder, ignored);
+    }
+}
+#endif
+
+// The table and the run's words show every name through the escaper: a scenario file and a game
+// folder whose names hold a C1 control (U+009B, CSI) or, on Linux, ESC and BEL around an OSC
+// sequence change nothing on the terminal.
+TEST(RunnerTool, NamesReachTheTerminalEscaped) {
+    struct Row {
+        const char* name;
+        std::string raw;  // UTF-8
+        std::string shown;
+    };
+    const Row rows[] = {
+#if !defined(_WIN32)  // Windows takes no control character below 0x20 in a name
+        {"an OSC sequence", "a\x1B]0;x\x07z", "a\\x1B]0;x\\x07z"},
+#endif
+        {"a C1 control",
+         "a\xC2\x9B"
+         "31mz",
+         "a\\u009B31mz"},
+    };
+    test::Session session;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::fs::path folder = session.Documents() / sim::files::Utf8Path(row.raw);
+        test::fs::create_directories(folder);
+        const test::fs::path scenario = folder / "s.scenario";
+        test::WriteFile(scenario, "load\n");
+        const std::string game = sim::files::Utf8Text(folder / "game");
+        const test::fs::path shown = session.Documents() / sim::files::Utf8Path(row.shown);
+
+        const test::ToolRun run = test::RunTool(
+            {"--game-folder", game, sim::files::Utf8Text(scenario)}, session.Documents());
+
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_THAT(
+            run.out,
+            HasSubstr("\nscenario:    " + sim::files::Utf8Text(shown / "s.scenario") + "\n"));
+        EXPECT_THAT(run.err, HasSubstr("the game folder " + sim::files::Utf8Text(shown / "game") +
+                                       " did not exist"));
+        EXPECT_EQ((run.out + run.err).find(row.raw), std::string::npos) << run.out << run.err;
+    }
+}
 
 TEST(RunnerTool, AMissingGameFolderIsCreatedAndSaidSo) {
     test::Session session;
@@ -935,6 +1077,24 @@ TEST(RunnerTool, WithJsonErrorsAreJsonLines) {
     const std::string message =
         "cannot read the scenario file\n  " + missing + "\nthere is no such file";
     EXPECT_EQ(nonAscii.out, "{\"type\":\"error\",\"message\":" + JsonPath(message) + "}\n");
+}
+
+// A time JSON has no number for (a scenario may set one the plugin never would): null, and every
+// line stays JSON.
+TEST(RunnerTool, ATimeThatIsNoNumberIsNullInJson) {
+    test::Session session;
+    for (const char* const time : {"inf", "-inf", "nan"}) {
+        SCOPED_TRACE(time);
+        const test::fs::path scenario = session.Documents() / "s.scenario";
+        test::WriteFile(scenario, std::string("relaxed-wait-time ") + time + "\n");
+
+        const test::ToolRun run = test::RunTool({"--json", scenario.string()}, session.Documents());
+
+        const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        EXPECT_EQ(lines[1].at("relaxedWaitTime").kind, test::JsonValue::kNull);
+        EXPECT_EQ(lines[2].at("relaxedWaitTime").kind, test::JsonValue::kNull);
+    }
 }
 
 // Six decimals hide the difference between 0.9 and the float nearest 0.90000001.

@@ -50,6 +50,11 @@ constexpr const char* kName = "holvane-run-0123456789abcdef0123456789ABCDEF";
 // pipe called lock, whose opening would wait for a writer for ever.
 enum class Lock { kNone, kFree, kHeld, kPipe };
 
+// What the folder holds but its lock: a copy of a player's settings file, as the plugin plays with
+// it; nothing, as a run leaves it killed at the end of its removal; or only the lock a run had not
+// yet named, as a run leaves it killed while it made the lock.
+enum class Holds { kSettings, kNothing, kFreshLock };
+
 struct Leftover {
     const char* name;
     const char* folder;  // its name
@@ -60,6 +65,7 @@ struct Leftover {
     unsigned mode = 0700;       // on Linux: the folder's permissions
     bool isFile = false;        // a file of a scratch folder's name
     bool linksOutside = false;  // holds a hard link to a read-only file outside it
+    Holds holds = Holds::kSettings;
 };
 
 void PrintTo(const Leftover& leftover, std::ostream* out) {
@@ -99,8 +105,12 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
     if (!leftover.isFile) {
         // A copy of a player's settings file, as the plugin plays with it: what a running run
         // plays with must survive, not only the lock it holds.
-        test::WriteFile(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini",
-                        "[Settings]\n");
+        if (leftover.holds == Holds::kSettings) {
+            test::WriteFile(folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini",
+                            "[Settings]\n");
+        } else if (leftover.holds == Holds::kFreshLock) {
+            test::WriteFile(folder / "lock.new", "");
+        }
         if (leftover.kept) {
             test::WriteFile(folder / "kept", "");
         }
@@ -139,7 +149,9 @@ TEST_P(Leftovers, GoWhenNoRunHoldsOrKeepsThem) {
         fs::permissions(outside, fs::perms::owner_write, std::filesystem::perm_options::add);
     }
     const fs::path settings = folder / "Game" / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
-    EXPECT_EQ(!fs::exists(leftover.isFile ? folder : settings), leftover.removed);
+    if (leftover.holds == Holds::kSettings) {
+        EXPECT_EQ(!fs::exists(leftover.isFile ? folder : settings), leftover.removed);
+    }
     EXPECT_EQ(!fs::exists(folder), leftover.removed);
 }
 
@@ -148,7 +160,19 @@ constexpr int kLongAgo = 3600;
 const Leftover kLeftovers[] = {
     {"LockFree", kName, Lock::kFree, false, 0, true},
     {"LockHeld", kName, Lock::kHeld, false, kLongAgo, false},
-    {"NoLockChangedLongAgo", kName, Lock::kNone, false, kLongAgo, true},
+    // Without a lock, a folder that holds something is no run's: a folder of the user's renamed to
+    // a scratch folder's name, as far as anyone can tell.
+    {"NoLockChangedLongAgo", kName, Lock::kNone, false, kLongAgo, false},
+    // A run killed at the end of its removal, or while it made its lock; changed longer ago than
+    // a run takes between its folder and its lock (a minute), and not.
+    {"NoLockNothingInItChangedLongAgo", kName, Lock::kNone, false, kLongAgo, true, 0700, false,
+     false, Holds::kNothing},
+    {"NoLockNothingInItTenMinutesAgo", kName, Lock::kNone, false, 600, true, 0700, false, false,
+     Holds::kNothing},
+    {"NoLockNothingInItHalfAMinuteAgo", kName, Lock::kNone, false, 30, false, 0700, false, false,
+     Holds::kNothing},
+    {"NoLockOnlyTheLockNotYetNamed", kName, Lock::kNone, false, 600, true, 0700, false, false,
+     Holds::kFreshLock},
     // A run between making its folder and its lock.
     {"NoLockChangedJustNow", kName, Lock::kNone, false, 0, false},
     {"KeptLockFree", kName, Lock::kFree, true, kLongAgo, false},
@@ -159,12 +183,14 @@ const Leftover kLeftovers[] = {
     {"WordsAfterThePrefix", "holvane-run-notes", Lock::kFree, false, kLongAgo, false},
     {"DigitsTooFew", "holvane-run-0123456789abcdef0123456789abcde", Lock::kFree, false, kLongAgo,
      false},
+    {"DigitsTooMany", "holvane-run-0123456789abcdef0123456789abcdef0", Lock::kFree, false, kLongAgo,
+     false},
     {"AFileOfItsName", kName, Lock::kNone, false, kLongAgo, false, 0700, true},
     {"LockFreeLinkingAReadOnlyFileOutside", kName, Lock::kFree, false, 0, true, 0700, false, true},
 #if !defined(_WIN32)
     // Linux only.
-    // A pipe is no lock of ours: the folder is one without a lock.
-    {"LockAPipeChangedLongAgo", kName, Lock::kPipe, false, kLongAgo, true},
+    // A pipe is no lock of ours: the folder is one without a lock, and it holds something.
+    {"LockAPipeChangedLongAgo", kName, Lock::kPipe, false, kLongAgo, false},
     {"LockAPipeChangedJustNow", kName, Lock::kPipe, false, 0, false},
     // Others may change what it holds, or what it is, while it is removed: it is not ours.
     {"WritableByOthers", kName, Lock::kFree, false, kLongAgo, false, 0703},
@@ -200,6 +226,43 @@ TEST(ScratchFolder, IsNewAndGoesUnlessKept) {
     EXPECT_TRUE(fs::is_directory(kept)) << "a later run removed a kept folder";
     EXPECT_EQ(sim::stage::Stage::RemoveKept(kept), "");
     EXPECT_FALSE(fs::exists(kept));
+}
+
+// A run empties its folder while it still holds the lock: watched while it removes a folder of
+// a few thousand files, the folder never lacks its lock while it holds anything, so a run killed
+// at any moment of its removal leaves a folder that a later run removes (one with a lock no run
+// holds, or an empty one).
+TEST(ScratchFolder, EmptiesItselfBeforeItsLockGoes) {
+    const Below below;
+    sim::stage::ScratchFolder folder;
+    ASSERT_EQ(folder.Make(below.Path(), "holvane-run"), "");
+    const fs::path path = folder.Path();
+    for (int i = 0; i < 3000; ++i) {
+        test::WriteFile(path / "Game" / ("file" + std::to_string(i)), "");
+    }
+    // Looked at by name only: a handle of the watcher's would keep the folder from going on
+    // Windows. The game folder goes last of what the run put there.
+    std::atomic<bool> ended{false};
+    std::atomic<bool> looked{false};
+    std::atomic<int> lockless{0};
+    std::thread watcher([&] {
+        while (!ended.load()) {
+            std::error_code error;
+            const bool lock = fs::exists(path / "lock", error);
+            if (!lock && !error && fs::exists(path / "Game", error)) {
+                ++lockless;
+            }
+            looked = true;
+        }
+    });
+    while (!looked.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(folder.Remove(), "");
+    ended = true;
+    watcher.join();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(lockless.load(), 0) << "the folder held the game folder after its lock went";
 }
 
 #if defined(_WIN32)
@@ -328,10 +391,162 @@ TEST(StaleScratchFolders, AFolderSwappedForALinkIsNeverEntered) {
     EXPECT_EQ(touched, 0) << "files outside the scratch folder were removed through a link";
 }
 
+// A link of a scratch folder's name is never followed: the folder it points to, stale to look at
+// (a free lock, a settings file), is the user's own, and stays whole.
+TEST(StaleScratchFolders, ALinkOfAScratchFoldersNameIsNotFollowed) {
+    const Below below;
+    const fs::path own = below.Path() / "my folder";
+    test::WriteFile(own / "lock", "");
+    test::WriteFile(own / "Game" / "notes.txt", "mine");
+    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+    ASSERT_TRUE(test::SetChanged(own, kLongAgo));
+    fs::create_directory_symlink(own, below.Path() / kName);
+
+    sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+
+    EXPECT_TRUE(fs::is_symlink(below.Path() / kName));
+    EXPECT_EQ(test::ReadFile(own / "Game" / "notes.txt"), "mine") << "emptied through the link";
+    EXPECT_TRUE(fs::exists(own / "lock"));
+}
+
+// ---- Where a scratch folder may lie -------------------------------------------------------------
+
+struct Place {
+    const char* name;
+    std::vector<std::pair<const char*, unsigned>> folders;   // made in order, with their modes
+    std::vector<std::pair<const char*, const char*>> links;  // name, target (relative to below)
+    const char* below;                                       // where the scratch folder would be
+    const char* named;  // the folder the refusal names; null: none, the folder may be used
+};
+
+void PrintTo(const Place& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Every folder on the path is judged, the folders above included, and so is where a link leads
+// and the folder that holds the link: someone who can rename what a folder holds can put a folder
+// of theirs, holding links, in the place of the scratch folder.
+const Place kPlaces[] = {
+    {"OwnAndPrivate", {{"own", 0700}}, {}, "own", nullptr},
+    {"ReadableByAll", {{"own", 0755}}, {}, "own", nullptr},
+    {"WritableByAll", {{"team", 0777}}, {}, "team", "team"},
+    {"WritableByTheGroup", {{"team", 0770}}, {}, "team", "team"},
+    {"WritableByOthersOnly", {{"team", 0703}}, {}, "team", "team"},
+    {"WritableByAllWithTheStickyBit", {{"shared", 01777}}, {}, "shared", nullptr},
+    {"PrivateInAFolderWritableByAll", {{"team", 0777}, {"team/own", 0700}}, {}, "team/own", "team"},
+    {"PrivateInASharedFolder",
+     {{"shared", 01777}, {"shared/own", 0700}},
+     {},
+     "shared/own",
+     nullptr},
+    {"ALinkToAFolderWritableByAll",
+     {{"own", 0700}, {"team", 0777}},
+     {{"own/tmp", "../team"}},
+     "own/tmp",
+     "team"},
+    {"ALinkInAFolderWritableByAll",
+     {{"own", 0700}, {"team", 0777}},
+     {{"team/tmp", "../own"}},
+     "team/tmp",
+     "team"},
+    {"ALinkToAPrivateFolder",
+     {{"own", 0700}, {"other", 0700}},
+     {{"own/tmp", "../other"}},
+     "own/tmp",
+     nullptr},
+};
+
+class Places : public testing::TestWithParam<Place> {};
+
+TEST_P(Places, AreUsedOnlyWhereNoOneElseCanRenameWhatTheyHold) {
+    const Place& row = GetParam();
+    const Below below;
+    for (const auto& [name, mode] : row.folders) {
+        fs::create_directory(below.Path() / name);
+        ASSERT_EQ(chmod((below.Path() / name).c_str(), mode), 0) << name;
+    }
+    for (const auto& [name, target] : row.links) {
+        fs::create_directory_symlink(target, below.Path() / name);
+    }
+    const fs::path place = below.Path() / row.below;
+    // A stale folder of another run there: removed only where the place may be used.
+    const fs::path stale = place / kName;
+    test::WriteFile(stale / "lock", "");
+    ASSERT_EQ(chmod(stale.c_str(), 0700), 0);
+
+    const std::string why = sim::stage::OthersCanReplace(place);
+    sim::stage::ScratchFolder folder;
+    const std::string problem = folder.Make(place, "holvane-run");
+
+    if (row.named == nullptr) {
+        EXPECT_EQ(why, "");
+        EXPECT_EQ(problem, "");
+        EXPECT_FALSE(fs::exists(stale)) << "a stale folder stays";
+        return;
+    }
+    const std::string named = (below.Path() / row.named).string();
+    EXPECT_THAT(why, testing::HasSubstr(named)) << why;
+    EXPECT_THAT(why,
+                testing::HasSubstr("and it has no sticky bit, so they can rename what it holds"));
+    EXPECT_EQ(problem, "will not make the scratch folder in " + place.string() + ": " + why +
+                           ". Set TMPDIR to a folder of your own, such as one made with mkdir -m "
+                           "700 ~/tmp");
+    EXPECT_TRUE(folder.Path().empty());
+    EXPECT_TRUE(fs::exists(stale / "lock")) << "removed where others may rename what it holds";
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(place)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(left, testing::ElementsAre(kName)) << "a folder was made there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Places, testing::ValuesIn(kPlaces), test::RowName());
+
+// A folder of another user's, and a folder above one, as root sees them: that user can rename
+// what it holds, whatever its mode; root's own are root's.
+TEST(ScratchFolderPlaces, AnotherUsersFolderIsNoPlaceForOne) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a folder of another user's";
+    }
+    const Below below;
+    constexpr uid_t kSomeoneElse = 4242;
+    for (const char* const name : {"theirs", "theirs/mine"}) {
+        fs::create_directory(below.Path() / name);
+        ASSERT_EQ(chmod((below.Path() / name).c_str(), 0755), 0);
+    }
+    ASSERT_EQ(lchown((below.Path() / "theirs").c_str(), kSomeoneElse, kSomeoneElse), 0);
+    for (const char* const place : {"theirs", "theirs/mine"}) {
+        SCOPED_TRACE(place);
+        EXPECT_EQ(sim::stage::OthersCanReplace(below.Path() / place),
+                  (below.Path() / "theirs").string() +
+                      " is another user's (user 4242), who can rename what it holds");
+    }
+    EXPECT_EQ(sim::stage::OthersCanReplace(below.Path()), "");
+}
+
+// A lock that is another user's file is no lock: the folder, which holds something, stays.
+TEST(StaleScratchFolders, ALockOfAnotherUsersIsNoLock) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a file of another user's";
+    }
+    const Below below;
+    const fs::path folder = below.Path() / kName;
+    test::WriteFile(folder / "Game" / "Holvane.ini", "[Settings]\n");
+    test::WriteFile(folder / "lock", "");
+    ASSERT_EQ(lchown((folder / "lock").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(test::SetChanged(folder, kLongAgo));
+
+    sim::stage::RemoveStaleScratchFolders(below.Path(), "holvane-run");
+
+    EXPECT_TRUE(fs::exists(folder / "Game" / "Holvane.ini"));
+}
+
 // ---- Modes --------------------------------------------------------------------------------------
 
-// Every entry below root: none may be written by anyone but its user, and root is its user's
-// alone.
+// Every entry below root: none may be written by anyone but its user, who may change and remove
+// each (whatever took the owner's bits, the run could not remove its folder), and root is its
+// user's alone.
 void ExpectPrivate(const fs::path& root) {
     struct stat status {};
     ASSERT_EQ(lstat(root.c_str(), &status), 0) << root;
@@ -343,6 +558,9 @@ void ExpectPrivate(const fs::path& root) {
         ASSERT_EQ(lstat(entry->path().c_str(), &status), 0) << entry->path();
         EXPECT_EQ(status.st_mode & (S_IWGRP | S_IWOTH), 0u)
             << entry->path() << " has mode 0" << std::oct << (status.st_mode & 07777);
+        const mode_t own = S_ISDIR(status.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR;
+        EXPECT_EQ(status.st_mode & own, own)
+            << entry->path() << " has mode 0" << std::oct << (status.st_mode & 07777);
         ++entries;
     }
     EXPECT_FALSE(error) << error.message();
@@ -353,15 +571,19 @@ void ExpectPrivate(const fs::path& root) {
 // settings, the plugin's log and output) are the same whatever the umask: under umask 000 another
 // user could otherwise write into them.
 TEST(ScratchFolder, ModesDoNotDependOnTheUmask) {
-    for (const mode_t mask : {0000, 0022, 0077}) {
+    // 0277: not even the owner's write bit is left.
+    for (const mode_t mask : {0000, 0022, 0077, 0277}) {
         SCOPED_TRACE("umask 0" + std::to_string(mask / 8) + std::to_string(mask % 8));
         const Below below;
-        const mode_t before = umask(mask);
-
+        // The test's own files, before the umask: under 0277 not even their user could write them.
         const fs::path scenario = below.Path() / "kept.scenario";
         test::WriteFile(scenario,
                         "ini\n| [Settings]\n| bLogging = 1\nload\npost-load\n"
                         "data-loaded\nload-save\n");
+        fs::create_directories(below.Path() / "output");
+        test::WriteFile(below.Path() / "Holvane.ini", test::kIni);
+        const mode_t before = umask(mask);
+
         test::ToolRun session;
         {
             const test::ScopedTemporaryFolder temporary(below.Path());
@@ -379,7 +601,6 @@ TEST(ScratchFolder, ModesDoNotDependOnTheUmask) {
 
         sim::stage::Stage stage;
         ASSERT_EQ(stage.Make(below.Path(), "holvane-check"), "");
-        test::WriteFile(below.Path() / "Holvane.ini", test::kIni);
         settings_check::CheckOptions options;
         options.pluginPath = sim::PluginBesideProgram();
         options.iniFile = (below.Path() / "Holvane.ini").string();

@@ -11,7 +11,9 @@
 
 #include "settings_check/PluginRun.h"
 #include "settings_check/SettingsFile.h"
+#include "settings_check/TextOrBinary.h"
 #include "settings_check/WhyNotUsed.h"
+#include "sim/files/Utf8Path.h"
 #include "tests/support/Rows.h"
 #include "tests/support/Session.h"
 #include "tests/support/Share.h"
@@ -1148,6 +1150,170 @@ TEST(SettingsCheckFile, AFileThatCannotBeReadGetsStatusTwo) {
     }
 }
 
+// A stored (uncompressed) ZIP archive holding one file: its headers hold a few control bytes, its
+// member the file's text as it is, so only its first bytes tell it from a settings file.
+std::string StoredZip(const std::string& name, const std::string& data) {
+    const auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+        }
+        return out;
+    };
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+    }
+    crc = ~crc;
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const auto length = static_cast<std::uint32_t>(name.size());
+    const std::string fields = le(10, 2) + le(0, 2) + le(0, 2) + le(0x6000, 2) + le(0x5821, 2) +
+                               le(crc, 4) + le(size, 4) + le(size, 4) + le(length, 2) + le(0, 2);
+    const std::string local = "PK\x03\x04" + fields + name + data;
+    const std::string central = "PK\x01\x02" + le(20, 2) + fields + le(0, 2) + le(0, 2) + le(0, 2) +
+                                le(0x20, 4) + le(0, 4) + name;
+    return local + central + "PK\x05\x06" + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) +
+           le(static_cast<std::uint32_t>(central.size()), 4) +
+           le(static_cast<std::uint32_t>(local.size()), 4) + le(0, 2);
+}
+
+struct Signature {
+    const char* name;
+    std::string_view begins;
+    const char* kind;  // null: a text
+};
+
+void PrintTo(const Signature& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// The first bytes of each kind of file a player may take for a settings file, each followed by
+// 6 KB of good settings, fewer control characters than the rule for text finds: the kind is
+// named whatever follows. "MZ" is a program only with a zero byte in its first 64.
+constexpr Signature kSignatures[] = {
+    {"ALinuxProgram",
+     "\x7F"
+     "ELF\x02\x01\x01",
+     "a Linux program or library"},
+    {"AWindowsProgram", std::string_view("MZ\x90\0\x03\0", 6),
+     "a Windows program or library (it begins with MZ)"},
+    {"TextBeginningWithMZ", "MZ = 1\n", nullptr},
+    {"AZipArchive", "PK\x03\x04", "a ZIP archive"},
+    {"AnEmptyZipArchive", "PK\x05\x06", "a ZIP archive"},
+    {"A7ZipArchive", "7z\xBC\xAF\x27\x1C", "a 7-Zip archive"},
+    {"ARarArchive", "Rar!\x1A\x07", "a RAR archive"},
+    {"AGzipArchive", "\x1F\x8B\x08", "a gzip archive"},
+    {"AnXzArchive",
+     std::string_view("\xFD"
+                      "7zXZ\0",
+                      6),
+     "an xz archive"},
+    {"APngPicture", "\x89PNG\r\n\x1A\n", "a PNG picture"},
+    {"AJpegPicture", "\xFF\xD8\xFF", "a JPEG picture"},
+    {"AGif87Picture", "GIF87a", "a GIF picture"},
+    {"AGif89Picture", "GIF89a", "a GIF picture"},
+    {"ATiffPictureLittleEndian", std::string_view("II*\0", 4), "a TIFF picture"},
+    {"ATiffPictureBigEndian", std::string_view("MM\0*", 4), "a TIFF picture"},
+    {"APdfDocument", "%PDF-", "a PDF document"},
+    {"AnOfficeDocument", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "an Office document"},
+};
+
+class FileSignatures : public testing::TestWithParam<Signature> {};
+
+TEST_P(FileSignatures, NameTheKindOfFileWhateverFollows) {
+    const Signature& row = GetParam();
+    std::string contents(row.begins);
+    while (contents.size() < 6 * 1024) {
+        contents += "[Settings]\nbLogging=1\nfNonMeleeGunLowerTime=0.75\n";
+    }
+    const std::string why = settings_check::WhyNotText(contents);
+    if (row.kind == nullptr) {
+        EXPECT_EQ(why, "");
+    } else {
+        EXPECT_EQ(why, std::string("it is not a text file: it is ") + row.kind +
+                           "; is it the right file? A settings file is text, as Notepad saves it");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileSignatures, testing::ValuesIn(kSignatures), test::RowName());
+
+// A Holvane.ini packed into a ZIP archive without compression, as a player downloads it, and
+// given to the check unpacked: refused, never checked.
+TEST(SettingsCheckFile, AStoredZipHoldingTheSettingsIsRefused) {
+    test::Session session;
+    std::string settings = kGood;
+    while (settings.size() < 6 * 1024) {
+        settings += "; " + std::string(70, '-') + "\n";
+    }
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file, StoredZip("Holvane.ini", settings));
+
+    const test::ToolRun run = test::RunTool({"check", file.string()}, session.Documents());
+
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, HasSubstr("\nit is not a text file: it is a ZIP archive; is it the right "
+                                   "file?"));
+}
+
+// A name reaches the terminal through the escaper: a settings file in a folder whose name holds
+// ESC and BEL around an OSC sequence (which sets a terminal's title), a C1 control (U+009B, CSI,
+// which begins an escape sequence as ESC [ does) or a right-to-left override changes nothing
+// there, in the report and in an error; --json gives the name as it is.
+TEST(SettingsCheckFile, NamesReachTheTerminalEscaped) {
+    struct Row {
+        const char* name;
+        std::string folder;  // UTF-8
+        std::string shown;
+    };
+    const Row rows[] = {
+#if !defined(_WIN32)  // Windows takes no control character below 0x20 in a name
+        {"an OSC sequence", "a\x1B]0;x\x07z", "a\\x1B]0;x\\x07z"},
+#endif
+        {"a C1 control",
+         "a\xC2\x9B"
+         "31mz",
+         "a\\u009B31mz"},
+        {"a right-to-left override", "a\xE2\x80\xAEz.ini", "a\\u202Ez.ini"},
+    };
+    test::Session session;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::fs::path folder = session.GameFolder() / sim::files::Utf8Path(row.folder);
+        test::fs::create_directories(folder);
+        test::WriteFile(folder / "Holvane.ini", kGood);
+        const std::string file = sim::files::Utf8Text(folder / "Holvane.ini");
+        const std::string shown = sim::files::Utf8Text(
+            session.GameFolder() / sim::files::Utf8Path(row.shown) / "Holvane.ini");
+
+        const test::ToolRun text = test::RunTool({"check", file}, session.Documents());
+        EXPECT_EQ(text.status, 0) << text.out << text.err;
+        EXPECT_THAT(text.out, HasSubstr("Settings check of\n  " + shown + "\n"));
+        EXPECT_EQ(text.out.find(row.folder), std::string::npos) << text.out;
+
+        const test::ToolRun missing = test::RunTool({"check", file + ".txt"}, session.Documents());
+        EXPECT_EQ(missing.status, 2);
+        EXPECT_THAT(missing.err, HasSubstr("\n  " + shown + ".txt\n"));
+        EXPECT_EQ(missing.err.find(row.folder), std::string::npos) << missing.err;
+
+        const test::ToolRun json = test::RunTool({"check", "--json", file}, session.Documents());
+        const std::vector<test::JsonObject> lines = test::JsonLines(json.out);
+        ASSERT_EQ(lines.size(), 5u) << json.out << json.err;
+        EXPECT_EQ(lines[4].at("file").text, file);
+        EXPECT_EQ(json.out.find(row.folder), std::string::npos) << json.out;
+
+        // A mend names the file, its copy and the command to undo it: escaped too.
+        test::WriteFile(folder / "Holvane.ini", "\xEF\xBB\xBF" + kGood);
+        const test::ToolRun mend = test::RunTool({"check", "--mend", file}, session.Documents());
+        EXPECT_EQ(mend.status, 0) << mend.out << mend.err;
+        EXPECT_THAT(mend.out, HasSubstr("Written:\n  " + shown + "\n"));
+        EXPECT_EQ(mend.out.find(row.folder), std::string::npos) << mend.out;
+    }
+}
+
 TEST(SettingsCheckFile, AMissingPluginGetsStatusTwo) {
     test::Session session;
     session.WriteIni("[Settings]\nbLogging=1\n");
@@ -1183,6 +1349,33 @@ TEST(SettingsCheckFile, ALineInASecondSectionIsToBeMovedForWhatItSays) {
                 HasSubstr("moved there, it gives 2 seconds, its minimum"));
 }
 
+// A key twice in a second [Settings] section: the first of the two is the one to move, and what
+// it gives moved; the other is named as in that section, each line once.
+TEST(SettingsCheckFile, AKeyTwiceInASecondSectionNamesTheFirstToMove) {
+    test::Session session;
+    const test::fs::path file = session.GameFolder() / "Holvane.ini";
+    test::WriteFile(file,
+                    "[Settings]\nbLogging=1\n[Settings]\nfThirdPersonMeleeGunLowerTime=4.0\n"
+                    "fThirdPersonMeleeGunLowerTime=5.0\n");
+
+    const test::ToolRun run =
+        test::RunTool({"check", "--json", file.string()}, session.Documents());
+
+    const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out << run.err;
+    EXPECT_EQ(lines[kThirdPerson].at("why").text,
+              "the [Settings] section (line 1) has no fThirdPersonMeleeGunLowerTime line; line 4 "
+              "(fThirdPersonMeleeGunLowerTime=4.0) is in a second [Settings] section (line 3), "
+              "which the plugin does not read: move it into the first, so the plugin uses 2 "
+              "seconds; moved there, it gives 4 seconds");
+    EXPECT_EQ(lines[4].at("type").text, "line");
+    EXPECT_EQ(lines[4].at("line").number, 5);
+    EXPECT_EQ(lines[4].at("why").text,
+              "it is in a second [Settings] section (line 3), which the plugin does not read: move "
+              "it into the first (line 1)");
+    EXPECT_EQ(lines[5].at("otherLines").number, 1);
+}
+
 // A folder below parent whose Data\SFSE\Plugins\Holvane.ini has a full path of length characters.
 test::fs::path GameFolderOfLength(const test::fs::path& parent, std::size_t length) {
     return test::FolderOfLength(parent, test::fs::path("Data") / "SFSE" / "Plugins" / "Holvane.ini",
@@ -1190,20 +1383,26 @@ test::fs::path GameFolderOfLength(const test::fs::path& parent, std::size_t leng
 }
 
 // In a game folder deep enough, the plugin finds its settings but reads nothing from them: the
-// check, which reads a copy elsewhere, says so.
+// check, which reads a copy elsewhere, says so. Windows counts UTF-16 units: a character beyond
+// U+FFFF (U+1F600 in a folder's name) is two.
 TEST(SettingsCheckFile, AFileWhosePathIsTooLongForTheReaderIsNamed) {
     test::Session session;
-    for (const std::size_t length : {259u, 260u}) {
-        SCOPED_TRACE(length);
+    struct Row {
+        std::size_t length;
+        const char* folder;  // UTF-8, the first below the session's game folder
+    };
+    for (const Row row : {Row{259, "259"}, Row{260, "260"}, Row{260, "260 \xF0\x9F\x98\x80"}}) {
+        const std::size_t length = row.length;
+        SCOPED_TRACE(row.folder);
         const test::fs::path game = GameFolderOfLength(
-            test::fs::absolute(session.GameFolder() / std::to_string(length)), length);
+            test::fs::absolute(session.GameFolder() / sim::files::Utf8Path(row.folder)), length);
         const test::fs::path file = game / "Data" / "SFSE" / "Plugins" / "Holvane.ini";
         ASSERT_EQ(WindowsLength(file), length);
         test::fs::create_directories(LongForm(file.parent_path()));
         test::WriteFile(LongForm(file), FileOf({"", -1, "", {}}));
 
         const test::ToolRun run =
-            test::RunTool({"check", "--json", file.string()}, session.Documents());
+            test::RunTool({"check", "--json", sim::files::Utf8Text(file)}, session.Documents());
 
         const std::vector<test::JsonObject> lines = test::JsonLines(run.out);
         ASSERT_EQ(lines.size(), 5u) << run.out << run.err;
@@ -1237,7 +1436,7 @@ TEST(SettingsCheckFile, AFileWhosePathIsTooLongForTheReaderIsNamed) {
         const test::fs::path elsewhere = game / "Data" / "SFSE" / "Holvane.ini";
         test::WriteFile(LongForm(elsewhere), FileOf({"", -1, "", {}}));
         const test::ToolRun other =
-            test::RunTool({"check", elsewhere.string()}, session.Documents());
+            test::RunTool({"check", sim::files::Utf8Text(elsewhere)}, session.Documents());
         EXPECT_EQ(other.status, 0) << other.out << other.err;
     }
 }
@@ -1248,13 +1447,25 @@ TEST(SettingsCheckFile, AFolderForTemporaryFilesTooDeepStopsTheCheck) {
     const test::fs::path file = session.GameFolder() / "Holvane.ini";
     test::WriteFile(file, FileOf({"", -1, "", {}}));
     // Its copy, TEMP\\holvane-check-<32 hex digits>\\Game\\Data\\SFSE\\Plugins\\Holvane.ini, is 82
-    // characters longer than TEMP: for one of 260, a TEMP of 178, as a game folder of
-    // Data\\SFSE\\Plugins\\Holvane.ini (30 characters) of 208.
+    // characters longer than TEMP: for one of 259, the longest the reader takes, a TEMP of 177;
+    // for one of 260, a TEMP of 178, as a game folder of Data\\SFSE\\Plugins\\Holvane.ini (30
+    // characters) of 208.
+    const test::fs::path deepest =
+        GameFolderOfLength(test::fs::absolute(session.Documents() / "temp 259"), 177 + 30);
+    ASSERT_EQ(WindowsLength(deepest), 177u);
+    test::fs::create_directories(LongForm(deepest));
+    test::ToolRun run;
+    {
+        const test::ScopedTemporaryFolder temp(deepest);
+        run = test::RunTool({"check", file.string()}, session.Documents());
+    }
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(test::fs::is_empty(LongForm(deepest))) << "its scratch folder is left";
+
     const test::fs::path deep =
         GameFolderOfLength(test::fs::absolute(session.Documents() / "temp"), 178 + 30);
     ASSERT_EQ(WindowsLength(deep), 178u);
     test::fs::create_directories(LongForm(deep));
-    test::ToolRun run;
     {
         const test::ScopedTemporaryFolder temp(deep);
         run = test::RunTool({"check", file.string()}, session.Documents());

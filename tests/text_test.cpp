@@ -47,6 +47,7 @@ constexpr Sequence kSequences[] = {
     {"ThreeBytesOverlong", "\xE0\x9F\xBF", 0, 0xFFFD, 3},
     {"BelowTheSurrogates", "\xED\x9F\xBF", 3, 0xD7FF, 3},
     {"ASurrogate", "\xED\xA0\x80", 0, 0xFFFD, 3},
+    {"TheLastSurrogate", "\xED\xBF\xBF", 0, 0xFFFD, 3},
     {"AboveTheSurrogates", "\xEE\x80\x80", 3, 0xE000, 3},
     {"TheReplacementCharacter", "\xEF\xBF\xBD", 3, 0xFFFD, 3},
     {"FourBytesLowest", "\xF0\x90\x80\x80", 4, 0x10000, 4},
@@ -60,6 +61,8 @@ constexpr Sequence kSequences[] = {
      "\xE2\x82"
      "A",
      0, 0xFFFD, 2},
+    // A lead byte ends the sequence before it, and begins its own: "notes\xE2\x82\xC3\xA9=1".
+    {"CutShortByALeadByte", "\xE2\x82\xC3\xA9", 0, 0xFFFD, 2},
 };
 
 class Utf8Sequences : public testing::TestWithParam<Sequence> {};
@@ -141,6 +144,23 @@ constexpr Escaping kEscapings[] = {
     {"AnAnsiByte", "1\xA0", "1\\xA0", "\"1\\xA0\"", "\"1\\u00A0\""},
     {"ASurrogateInUtf8", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\"\\xED\\xA0\\x80\"",
      "\"\\u00ED\\u00A0\\u0080\""},
+    {"TheLastControlCharacterAndABlank", "\x1F ", "\\x1F ", "\"\\x1F \"", "\"\\u001F \""},
+    // A terminal title set by a name (OSC 0): ESC and BEL escaped, the rest as it is.
+    {"AnOscSequence", "\x1B]0;x\x07", "\\x1B]0;x\\x07", "\"\\x1B]0;x\\x07\"",
+     "\"\\u001B]0;x\\u0007\""},
+    // C1 controls (U+009B is CSI, as ESC [ is), and the no-break space after them.
+    {"C1Controls", "\xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0", "\\u0080\\u009B\\u009F\xC2\xA0",
+     "\"\\xC2\\x80\\xC2\\x9B\\xC2\\x9F\\xC2\\xA0\"", "\"\\u0080\\u009B\\u009F\xC2\xA0\""},
+    // U+202A to U+202E and U+2066 to U+2069, which show the text after them in another order;
+    // the characters on either side of each range as they are.
+    {"BidirectionalControls",
+     "\xE2\x80\xA9\xE2\x80\xAA\xE2\x80\xAE\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xA6\xE2\x81\xA9\xE2\x81"
+     "\xAA",
+     "\xE2\x80\xA9\\u202A\\u202E\xE2\x80\xAF\xE2\x81\xA5\\u2066\\u2069\xE2\x81\xAA",
+     "\"\\xE2\\x80\\xA9\\xE2\\x80\\xAA\\xE2\\x80\\xAE\\xE2\\x80\\xAF\\xE2\\x81\\xA5\\xE2\\x81\\xA6"
+     "\\xE2\\x81\\xA9\\xE2"
+     "\\x81\\xAA\"",
+     "\"\xE2\x80\xA9\\u202A\\u202E\xE2\x80\xAF\xE2\x81\xA5\\u2066\\u2069\xE2\x81\xAA\""},
 };
 
 class Escapings : public testing::TestWithParam<Escaping> {};
@@ -169,6 +189,13 @@ TEST(JsonLine, MembersInTheOrderAdded) {
               "\"log\":[\"a\",\"b\"],\"failure\":null}\n");
 }
 
+// JSON has no form for an infinity (a scenario's "relaxed-wait-time inf"): null, as for NaN.
+TEST(JsonLine, NumbersWithoutAJsonFormAreNull) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(text::JsonLine().Add("a", infinity).Add("b", -infinity).Add("c", 3.5f).Text(),
+              "{\"a\":null,\"b\":null,\"c\":3.5}\n");
+}
+
 // ---- Columns ------------------------------------------------------------------------------------
 
 TEST(Columns, CountAsATerminalShowsTheText) {
@@ -185,5 +212,38 @@ TEST(Columns, CountAsATerminalShowsTheText) {
     EXPECT_EQ(text::Hanging("why:", "one two three", 8, 16), "why:    one two\n        three\n");
     EXPECT_EQ(text::Hanging("a long label", "x", 8, 16), "a long label\n        x\n");
 }
+
+struct HangingText {
+    const char* name;
+    const char* left;
+    const char* text;
+    std::size_t indent;
+    std::size_t width;
+    const char* hanging;
+};
+
+void PrintTo(const HangingText& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Each boundary on both sides: a label that leaves a blank before its text, and one that does not
+// ("line 100:" beside an indent of 9); a line that fills the width, and one a column wider.
+constexpr HangingText kHangings[] = {
+    {"ALabelNarrowerThanItsIndent", "line 10:", "x", 9, 100, "line 10: x\n"},
+    {"ALabelAsWideAsItsIndent", "line 100:", "x", 9, 100, "line 100:\n         x\n"},
+    {"ALineAsWideAsTheWidth", "why:", "one two", 8, 15, "why:    one two\n"},
+    {"ALineAColumnWiderThanTheWidth", "why:", "one two", 8, 14, "why:    one\n        two\n"},
+    {"WideCharactersCountTwice", "why:", "one \xEF\xBC\x92\xEF\xBC\x95", 8, 15,
+     "why:    one\n        \xEF\xBC\x92\xEF\xBC\x95\n"},
+};
+
+class Hangings : public testing::TestWithParam<HangingText> {};
+
+TEST_P(Hangings, WrapAtTheWidthBesideTheirLabel) {
+    const HangingText& row = GetParam();
+    EXPECT_EQ(text::Hanging(row.left, row.text, row.indent, row.width), row.hanging);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Hangings, testing::ValuesIn(kHangings), test::RowName());
 
 }  // namespace

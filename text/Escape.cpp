@@ -9,13 +9,19 @@ std::string Hex(unsigned char byte, const char* prefix) {
     return std::string(prefix) + kDigits[byte >> 4] + kDigits[byte & 0xF];
 }
 
+std::string Unicode(char32_t c) {
+    return Hex(static_cast<unsigned char>(c >> 8), "\\u") + Hex(static_cast<unsigned char>(c), "");
+}
+
 std::string Printable(std::string_view text) {
     std::string printable;
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
         const std::size_t length = byte >= 0x80 ? Utf8Length(text, i) : 0;
         if (length != 0) {
-            printable.append(text.substr(i, length));
+            std::size_t at = i;
+            const char32_t c = DecodeUtf8At(text, &at);
+            printable += IsHidden(c) ? Unicode(c) : std::string(text.substr(i, length));
             i += length;
             continue;
         }

@@ -18,10 +18,13 @@ std::string JsonString(std::string_view text) {
             if (length == 0) {
                 json += Hex(byte, "\\u00");
                 ++i;
-            } else {
-                json.append(text.substr(i, length));
-                i += length;
+                continue;
             }
+            // The same characters, escaped: a line read on a terminal changes nothing there.
+            std::size_t at = i;
+            const char32_t decoded = DecodeUtf8At(text, &at);
+            json += IsHidden(decoded) ? Unicode(decoded) : std::string(text.substr(i, length));
+            i += length;
             continue;
         }
         switch (c) {

@@ -31,7 +31,8 @@ class JsonLine {
     std::string members_;
 };
 
-// A JSON string literal. Bytes that are not UTF-8 become \u00XX, so the line stays valid JSON.
+// A JSON string literal. Bytes that are not UTF-8 become \u00XX, so the line stays valid JSON;
+// the characters Printable escapes (IsHidden) are escaped as \uXXXX.
 std::string JsonString(std::string_view text);
 
 }  // namespace text

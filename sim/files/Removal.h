@@ -19,6 +19,8 @@ struct Removal {
 
 // Why a folder stayed: another was put in the place of the one being removed.
 std::error_code ReplacedError();
+// Why a folder stayed: it is on another file system than the folder that holds it (a mount point).
+std::error_code OtherFileSystemError();
 
 // Removes path, absolute and without a trailing separator, and everything below it: each half's
 // own way.

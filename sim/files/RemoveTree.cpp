@@ -20,12 +20,17 @@ class RemovalCategory : public std::error_category {
         if (code == kReplaced) {
             return "a folder was put in the place of one being removed; it is left as it is";
         }
+        if (code == kOtherFileSystem) {
+            return "a folder on another file system (a mount point) is left as it is, with what it "
+                   "holds";
+        }
         return "a link that the Windows calls can remove only by removing what it points to (a "
                "Unix symbolic link seen through Wine) is left in place, with the folders that "
                "hold it";
     }
     static constexpr int kLinkLeft = 1;
     static constexpr int kReplaced = 2;
+    static constexpr int kOtherFileSystem = 3;
 };
 
 const RemovalCategory& Category() {
@@ -39,6 +44,10 @@ namespace removal {
 
 std::error_code ReplacedError() {
     return {RemovalCategory::kReplaced, Category()};
+}
+
+std::error_code OtherFileSystemError() {
+    return {RemovalCategory::kOtherFileSystem, Category()};
 }
 
 }  // namespace removal

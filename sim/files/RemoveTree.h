@@ -15,12 +15,13 @@ namespace sim::files {
 
 // Removes folder and everything below it. A symbolic link, a junction or any other reparse point
 // below it, or folder itself being one, is removed as a link: never entered, and what it points to
-// stays as it is. Read-only files and folders go too (a copied settings file keeps its read-only
-// attribute on Windows; everything here is the project's own), and nothing but the folder's own
-// entries changes: a hard link goes as a name, and the file it names elsewhere keeps its read-only
-// attribute (on Linux, its mode). Removes all it can, then returns
-// true when nothing is left (a folder that does not exist leaves nothing); otherwise false, and
-// error says why the first thing that stayed could not go. The caller names the folder.
+// stays as it is; on Linux a folder on another file system than the folder that holds it (a mount
+// point) is not entered either, and stays. Read-only files and folders go too (a copied settings
+// file keeps its read-only attribute on Windows; everything here is the project's own), and nothing
+// but the folder's own entries changes: a hard link goes as a name, and the file it names elsewhere
+// keeps its read-only attribute (on Linux, its mode). Removes all it can, then returns true when
+// nothing is left (a folder that does not exist leaves nothing); otherwise false, and error says
+// why the first thing that stayed could not go. The caller names the folder.
 bool RemoveTree(const std::filesystem::path& folder, std::error_code& error);
 
 #if !defined(_WIN32)

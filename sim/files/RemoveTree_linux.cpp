@@ -62,15 +62,22 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
 }
 
 // The folder open as folder, which is (or was) the entry name of parent: emptied, then removed
-// by its name only while that name still is that folder.
+// by its name only while that name still is that folder. A folder on another file system than its
+// parent is a mount point, of something that was never the project's (a bind mount of a user's
+// folder, say): it is not entered, as rm --one-file-system does not.
 void RemoveOpenFolder(int parent, const char* name, int folder, Removal& removal) {
-    RemoveContents(folder, removal);
     struct stat opened {};
-    struct stat named {};
-    if (fstat(folder, &opened) != 0) {
+    struct stat above {};
+    if (fstat(folder, &opened) != 0 || fstat(parent, &above) != 0) {
         removal.Fail(Errno());
         return;
     }
+    if (opened.st_dev != above.st_dev) {
+        removal.Fail(OtherFileSystemError());
+        return;
+    }
+    RemoveContents(folder, removal);
+    struct stat named {};
     if (fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) {
             removal.Fail(Errno());

@@ -14,6 +14,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -31,6 +32,7 @@ namespace {
 using sim::files::Utf8Text;
 
 constexpr const char* kLock = "lock";
+constexpr const char* kFreshLock = "lock.new";  // the lock until it takes its name
 constexpr const char* kKept = "kept";
 constexpr std::size_t kRandomBytes = 16;
 // How long a run may take between creating its folder and its lock, and more.
@@ -95,6 +97,18 @@ bool HasKeptMark(const fs::path& folder) {
     return Exists(folder / kKept);
 }
 
+// Nothing but, at most, a lock not yet named (Windows makes none, but it is no run's either way).
+bool HoldsNothing(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename() != kFreshLock) {
+            return false;
+        }
+    }
+    return !error;
+}
+
 // A running program holds its lock without delete sharing, so asking for delete access fails
 // while it runs.
 enum class Lock { kFree, kHeld, kNone };
@@ -152,6 +166,28 @@ bool HasKeptMark(int folder) {
     return fstatat(folder, kKept, &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
+// Nothing but, at most, the lock a run had not yet named (Make): listed through the descriptor.
+bool HoldsNothing(int folder) {
+    const int listing = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* const dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (dir == nullptr) {
+        if (listing >= 0) {
+            close(listing);
+        }
+        return false;
+    }
+    bool nothing = true;
+    errno = 0;
+    while (const dirent* const entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        nothing = nothing && (name == "." || name == ".." || name == kFreshLock);
+    }
+    nothing = nothing && errno == 0;
+    rewinddir(dir);  // the offset is the descriptor's too, which the removal lists again
+    closedir(dir);
+    return nothing;
+}
+
 // A running program holds an exclusive flock on its lock, a regular file of its user's. Anything
 // else of that name is no lock of ours: a pipe would block the open for ever, a device do what
 // opening it does, so it is not opened.
@@ -184,14 +220,18 @@ Lock LockOf(int folder) {
 
 // Whether no running program holds the folder (a path on Windows, a descriptor elsewhere). The
 // lock is asked before the mark of a kept folder: a run marks its folder kept before it lets its
-// lock go.
+// lock go. A folder without a lock is a run's only while it holds nothing: one that holds
+// something may be a folder of the user's that someone renamed to a scratch folder's name.
 template <class Folder>
 bool IsStale(const Folder& folder) {
     const Lock lock = LockOf(folder);
     if (HasKeptMark(folder)) {
         return false;
     }
-    return lock == Lock::kFree || (lock == Lock::kNone && ChangedLongAgo(folder));
+    // The time first: looking into a folder a run is removing (on Windows through a handle of its
+    // own) would keep it from going.
+    return lock == Lock::kFree ||
+           (lock == Lock::kNone && ChangedLongAgo(folder) && HoldsNothing(folder));
 }
 
 }  // namespace
@@ -226,6 +266,9 @@ fs::path TemporaryFolder(std::error_code& error) {
 
 void RemoveStaleScratchFolders(const fs::path& below, std::string_view prefix) {
 #if !defined(_WIN32)
+    if (!OthersCanReplace(below).empty()) {
+        return;
+    }
     const int parent = open(below.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) {
         return;
@@ -270,6 +313,12 @@ ScratchFolder::~ScratchFolder() {
 std::string ScratchFolder::Make(const fs::path& below, std::string_view prefix,
                                 const ScratchWords& words) {
     words_ = words;
+#if !defined(_WIN32)
+    if (const std::string why = OthersCanReplace(below); !why.empty()) {
+        return "will not make " + words.folder + " in " + Utf8Text(below) + ": " + why +
+               ". Set TMPDIR to a folder of your own, such as one made with mkdir -m 700 ~/tmp";
+    }
+#endif
     RemoveStaleScratchFolders(below, prefix);
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -330,7 +379,7 @@ std::string ScratchFolder::Make(const fs::path& below, std::string_view prefix,
             return ScratchProblem(words, "cannot make private", folder, why);
         }
         // Locked before it takes its name, so that no later run finds it free in between.
-        const fs::path fresh = folder / "lock.new";
+        const fs::path fresh = folder / kFreshLock;
         lock_ = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (lock_ < 0 || fchmod(lock_, 0600) != 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0 ||
             rename(fresh.c_str(), (folder / kLock).c_str()) != 0) {
@@ -355,6 +404,24 @@ std::string ScratchFolder::Keep() {
         kept_ = true;
     }
     return {};
+}
+
+// What the folder holds goes while this run holds its lock: a later run finds no lock only in a
+// folder that holds nothing (IsStale). What cannot go yet goes with the folder (Remove).
+void ScratchFolder::EmptyWhileLocked() {
+#if defined(_WIN32)
+    const bool locked = lock_ != nullptr;
+#else
+    const bool locked = lock_ >= 0;
+#endif
+    std::error_code error;
+    for (fs::directory_iterator entry(path_, error), end; locked && !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename() != kLock) {
+            std::error_code ignored;
+            sim::files::RemoveTree(entry->path(), ignored);
+        }
+    }
 }
 
 // The lock goes while this run still holds it: let go first, another run's clean-up could find it
@@ -392,7 +459,8 @@ void ScratchFolder::LetGo() {
 }
 
 std::string ScratchFolder::Remove() {
-    if (!kept_) {
+    if (!kept_ && !path_.empty()) {
+        EmptyWhileLocked();
         DropLock();
     }
     LetGo();
