@@ -717,6 +717,40 @@ test::fs::path NonAsciiFolder(const test::Session& session) {
     return session.Documents() / sim::files::Utf8Path("Jos\xC3\xA9 \xCE\xA9");
 }
 
+// A folder for temporary files of a short path, for a run whose own stage, nested in it, must stay
+// within the 259 characters Windows' calls take whatever TMPDIR the tests run under; gone at the
+// end. On Windows the tests' folders are on the prefix's drive C: already.
+class ShortTemporaryFolder {
+  public:
+    explicit ShortTemporaryFolder(const test::Session& session) {
+#if defined(_WIN32)
+        folder_ = NonAsciiFolder(session);
+#else
+        (void)session;
+        char made[] = "/tmp/holvane-short-XXXXXX";
+        if (mkdtemp(made) != nullptr) {
+            root_ = made;
+            folder_ = root_ / sim::files::Utf8Path("Jos\xC3\xA9 \xCE\xA9");
+        }
+#endif
+    }
+    ~ShortTemporaryFolder() {
+        std::error_code ignored;
+        if (!root_.empty()) {
+            test::fs::remove_all(root_, ignored);
+        }
+    }
+    ShortTemporaryFolder(const ShortTemporaryFolder&) = delete;
+    ShortTemporaryFolder& operator=(const ShortTemporaryFolder&) = delete;
+    const test::fs::path& Path() const {
+        return folder_;
+    }
+
+  private:
+    test::fs::path root_;
+    test::fs::path folder_;
+};
+
 // Each case gets status 2 and a message naming the path, never an uncaught exception.
 TEST(RunnerTool, FoldersThatCannotBeHadGetStatusTwo) {
     test::Session session;
@@ -790,9 +824,11 @@ TEST_P(TemporaryFolders, TheRunPlaysBelowItAndThePluginLogsThere) {
     test::fs::path temporary;  // as the variable holds it
     test::fs::path below;      // where the scratch folder must be
     std::optional<test::NetworkShare> share;
+    const ShortTemporaryFolder outsideAnsi(session);
     switch (c.temporary) {
         case Temporary::kOutsideAnsi:
-            temporary = below = NonAsciiFolder(session);
+            ASSERT_FALSE(outsideAnsi.Path().empty()) << "no folder could be made in /tmp";
+            temporary = below = outsideAnsi.Path();
             break;
         case Temporary::kRelative:
             temporary = "rel tmp";
