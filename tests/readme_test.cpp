@@ -1,7 +1,8 @@
-// The README held to the plugin. Its example of a log line is the banner as the plugin writes it,
-// with the same source file and line, level, function and message. And every document of the
-// project names the game runtime and the script extender version of SFSEPlugin/PluginInfo.h, so
-// that a game update, which changes them there, shows each place left behind.
+// The documents held to the plugin. The players' page on the log shows a line of it: the banner as
+// the plugin writes it, with the same source file and line, level, function and message. And every
+// text file of the project, the README and the pages under docs/ among them, names the game runtime
+// and the script extender version of SFSEPlugin/PluginInfo.h, so that a game update, which changes
+// them there, shows each place left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,17 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kReadme = HOLVANE_SOURCE_DIR "/README.md";
+constexpr const char* kLogPage = HOLVANE_SOURCE_DIR "/docs/players/log.md";
 
 TEST(Readme, ExampleLogLineIsTheBannerAsThePluginWritesIt) {
     std::string example;
-    for (const std::string& line : test::SplitLines(test::ReadFile(kReadme))) {
+    for (const std::string& line : test::SplitLines(test::ReadFile(kLogPage))) {
         if (line.starts_with("[") && line.find("] [SFSEPlugin_Load] ") != std::string::npos) {
             example = line;
         }
     }
     const auto shown = test::ParseLogLine(example);
-    ASSERT_TRUE(shown) << "no example log line of SFSEPlugin_Load in " << kReadme;
+    ASSERT_TRUE(shown) << "no example log line of SFSEPlugin_Load in " << kLogPage;
 
     test::Session session;
     ASSERT_TRUE(session.Load());

@@ -326,10 +326,10 @@ for case in "${errors[@]}"; do
   [[ $err == *"$says"* ]] || fail "${arguments[*]}: says '$err', not '$says'"
 done
 
-# ---- The README's example, with this build's symbols ------------------------------------------
-# The command of "Reading a crash log" that names an archive and a DLL, run in a folder that holds
-# this build's under those names, prints what the README shows below it (the commit aside).
-readme=$source/README.md
+# ---- The example of "Reading a crash log", with this build's symbols ----------------------------
+# The page's command that names an archive and a DLL, run in a folder that holds this build's
+# under those names, prints what the page shows below it (the commit aside).
+readme=$source/docs/maintainers/crash-log.md
 example=$(grep -m1 -E '^scripts/symbolize\.py --symbols [^ ]+\.zip --dll [^ ]+ ' "$readme")
 shown=$(awk -v command="$example" '
   state == 0 && $0 == command { state = 1; next }
@@ -338,7 +338,7 @@ shown=$(awk -v command="$example" '
   state == 3 && $0 == "```" { exit }
   state == 3 { print }' "$readme")
 if [[ -z $example || -z $shown ]]; then
-  fail "README.md: no example of scripts/symbolize.py --symbols ARCHIVE --dll DLL with its output"
+  fail "$readme: no example of scripts/symbolize.py --symbols ARCHIVE --dll DLL with its output"
 else
   read -r -a words <<<"${example//\'/}"
   in=$work/readme-example
@@ -350,11 +350,11 @@ else
     esac
   done
   run "${words[@]:1}"
-  expect_status "the README's example" 0
-  # The first line ends in the commit of the build, which the README cannot know.
+  expect_status "the page's example" 0
+  # The first line ends in the commit of the build, which the page cannot know.
   if [[ ${out%%source commit *} != "${shown%%source commit *}" ||
         $(tail -n +2 <<<"$out") != "$(tail -n +2 <<<"$shown")" ]]; then
-    fail "README.md: the example of \"Reading a crash log\" ($example) shows
+    fail "$readme: the example of \"Reading a crash log\" ($example) shows
 $shown
 but this build prints
 $out"
