@@ -13,7 +13,7 @@
 
 // The game runtime the offsets in host/HostGame.h were taken from: 1.14.74. The one definition
 // of it: the version record, holvane-run, the simulated script extender and the tests take it
-// from here; a test names each document that names another (README: "When the game updates").
+// from here; a test names each document that names another (docs/maintainers/game-update.md).
 #define HOLVANE_RUNTIME_MAJOR 1
 #define HOLVANE_RUNTIME_MINOR 14
 #define HOLVANE_RUNTIME_BUILD 74

@@ -50,7 +50,7 @@ std::string_view AfterRecord(std::string_view rest) {
 
 const char* const kFitTogether =
     "The game, the script extender and Holvane must fit each other: see the table \"Which release "
-    "fits which game\" in Holvane's README (Requirements).";
+    "fits which game\" in Holvane's README.";
 
 }  // namespace
 

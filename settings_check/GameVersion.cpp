@@ -39,8 +39,8 @@ Finding GameFolderFinding(const std::filesystem::path& gameFolder, const GameVer
                    ": the script extender does not load it into this game. Every game update "
                    "needs a Holvane release of its own: look for the one for game runtime " +
                    game +
-                   " in the table \"Which release fits which game\" of Holvane's README "
-                   "(Requirements), with the script extender for that runtime; until there is "
+                   " in the table \"Which release fits which game\" of Holvane's README, with "
+                   "the script extender for that runtime; until there is "
                    "one, the game runs without Holvane.";
     finding.effect = "the game is runtime " + game + ", not the " + PluginRuntime() +
                      " this Holvane is built for";

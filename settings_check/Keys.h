@@ -17,8 +17,8 @@ struct Key {
     const char* name;
     bool isSwitch;
     Situation situation;      // where a time shows in the game
-    float documentedDefault;  // what the README and the shipped file give; the plugin's value
-                              // without any file
+    float documentedDefault;  // what docs/players/settings.md and the shipped file give; the
+                              // plugin's value without any file
     float minimum;            // a smaller time gives this one
 };
 

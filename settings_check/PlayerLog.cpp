@@ -219,7 +219,7 @@ Finding PlayerLogFinding(const PlayerLog& log, const PluginRun* run, bool gameRe
             errors += "; and " + std::to_string(log.errors.size() - kErrorsNamed) + " more";
         }
         said.push_back("Its errors: " + errors +
-                       ". The README's \"Every message of the log\" tells what each means.");
+                       ". Holvane's page on the log, docs/players/log.md, tells what each means.");
     }
     if (run != nullptr && !log.report.empty()) {
         const std::string differences = Differences(log.report, LastReport(run->reload));

@@ -1344,7 +1344,13 @@ class HolvaneCheckAsPlayersUseIt(unittest.TestCase):
                                  "not taken from its folder")
                 self.assertRegex(log, r'Call PE DLL \(proc=[0-9A-F]+,module=[0-9A-F]+ L"' +
                                  re.escape(name) + r'",reason=PROCESS_ATTACH', "its entry did not run")
-                self.assertNotEqual(done.returncode, 0, "the check ran on")
+                # It stops at its first call into the planted library. Under Wine the crash
+                # handler that reports this now and then exits with status 0 (1 run in 12 here),
+                # so the stop is read from what Wine and the check say, not from the status.
+                out = done.stdout.decode("utf-8", "replace")
+                self.assertIn(f"unimplemented function {name}.", log + out,
+                              "it did not stop at the planted library")
+                self.assertNotIn("Settings check of", out, "the check ran on")
                 if name == "msvcrt.dll":
                     self.assertEqual(sorted(p.name for p in markers.iterdir()),
                                      ["msvcrt.dll DllMain"])

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Every include of the sources goes to the file's own layer or one below it, as the README's
-Layout lists the layers, and no two folders include each other but the one pair it names.
+"""Every include of the sources goes to the file's own layer or one below it, as the layout's page
+(docs/maintainers/layout.md) lists the layers, and no two folders include each other but the one
+pair it names.
 
     layers_test.py SOURCE_DIR
 """
@@ -9,17 +10,20 @@ import re
 import sys
 
 ROOT = sys.argv[1]
+PAGE = 'docs/maintainers/layout.md'
 LAYER = re.compile(r'^(\d+)\. (.*)$')
 FOLDER = re.compile(r'`([\w/]+)/`')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-# The one pair the README names: the plugin's root (Main.cpp, PluginInfo.h) and its log.
+# The one pair the page names: the plugin's root (Main.cpp, PluginInfo.h) and its log.
 MUTUAL = {frozenset({'SFSEPlugin', 'SFSEPlugin/log'})}
 
 
 def layers():
-    """Folder -> layer number, from the numbered list at the top of the README's Layout."""
-    readme = open(os.path.join(ROOT, 'README.md'), encoding='utf-8').read()
-    layout = readme[readme.index('### Layout'):readme.index('### Building')]
+    """Folder -> layer number, from the numbered list of the layout page's "The layers"."""
+    page = open(os.path.join(ROOT, PAGE), encoding='utf-8').read()
+    start = page.index('\n## The layers\n')
+    end = page.find('\n## ', start + 1)
+    layout = page[start:end if end >= 0 else len(page)]
     found = {}
     for line in layout.splitlines():
         match = LAYER.match(line)
@@ -41,7 +45,7 @@ def layer_of(path, table):
 def main():
     table = layers()
     if len(table) < 8:
-        print(f'FAIL: the README lists {len(table)} folders in its layers; expected them all')
+        print(f'FAIL: {PAGE} lists {len(table)} folders in its layers; expected them all')
         return 1
     problems = []
     edges = set()
@@ -58,7 +62,7 @@ def main():
             path = os.path.normpath(os.path.join(rel_top, name)).replace(os.sep, '/')
             here = layer_of(path, table)
             if here is None:
-                problems.append(f'{path}: in no layer of the README')
+                problems.append(f'{path}: in no layer of {PAGE}')
                 continue
             text = open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
             for included in INCLUDE.findall(text):
@@ -67,7 +71,7 @@ def main():
                 judged[os.path.splitext(name)[1]] += 1
                 there = layer_of(included, table)
                 if there is None:
-                    problems.append(f'{path}: includes {included}, in no layer of the README')
+                    problems.append(f'{path}: includes {included}, in no layer of {PAGE}')
                 elif there[1] > here[1]:
                     problems.append(f'{path} (layer {here[1]}) includes {included} '
                                     f'(layer {there[1]}), a layer above it')

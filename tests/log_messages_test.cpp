@@ -1,10 +1,11 @@
-// Every message the plugin can write is explained in the README's list "Every message of the
-// log", and every message that list explains is one the plugin writes. The messages are read out
-// of the plugin's own sources, not from a list kept beside them: each Log call (LOG_INFO,
-// LOG_WARNING, LOG_ERROR, logging::Write), each printf (the lines that reach standard output
-// only, when the log cannot be opened) and the installation-error box. A message that reaches its
-// Log call through a parameter is followed to each caller. Any other way of writing, in the
-// plugin's code outside the log writer itself, fails the test until the reader below knows it.
+// Every message the plugin can write is explained in the players' list "Every message of the log"
+// (docs/players/log.md), and every message that list explains is one the plugin writes. The
+// messages are read out of the plugin's own sources, not from a list kept beside them: each Log
+// call (LOG_INFO, LOG_WARNING, LOG_ERROR, logging::Write), each printf (the lines that reach
+// standard output only, when the log cannot be opened) and the installation-error box. A message
+// that reaches its Log call through a parameter is followed to each caller. Any other way of
+// writing, in the plugin's code outside the log writer itself, fails the test until the reader
+// below knows it.
 //
 // The reading is checked against the plugin: in each scene of the simulated game, every line the
 // plugin writes must be one of the messages read, of the same source file, function and level.
@@ -626,20 +627,21 @@ const Reading& PluginMessages() {
     return reading;
 }
 
-// ---- The README's list --------------------------------------------------------------------
+// ---- The players' list ---------------------------------------------------------------------
 
-constexpr const char* kReadme = HOLVANE_SOURCE_DIR "/README.md";
-constexpr const char* kSection = "### Every message of the log";
+constexpr const char* kPage = "docs/players/log.md";
+constexpr const char* kSection = "## Every message of the log";
 
 struct Shown {
     std::string text;
     unsigned line;
 };
 
-// Every message the README's list shows: the bold code spans (**`...`**) of its section.
-std::vector<Shown> ReadmeMessages() {
+// Every message the players' list shows: the bold code spans (**`...`**) of its section.
+std::vector<Shown> ListedMessages() {
     std::vector<Shown> shown;
-    const test::Lines lines = test::SplitLines(test::ReadFile(kReadme));
+    const test::Lines lines =
+        test::SplitLines(test::ReadFile(std::string(HOLVANE_SOURCE_DIR "/") + kPage));
     bool inSection = false;
     static const std::regex span(R"(\*\*`([^`]+)`\*\*)");
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -960,10 +962,10 @@ TEST(LogMessages, TheSourcesAreReadWhole) {
               1);
 }
 
-TEST(LogMessages, EveryMessageThePluginCanWriteIsExplainedInTheReadme) {
+TEST(LogMessages, EveryMessageThePluginCanWriteIsExplainedInThePlayersList) {
     const std::vector<Message> messages = MessagesWithText(PluginMessages());
-    const std::vector<Shown> shown = ReadmeMessages();
-    ASSERT_FALSE(shown.empty()) << "no \"" << kSection << "\" with messages in " << kReadme;
+    const std::vector<Shown> shown = ListedMessages();
+    ASSERT_FALSE(shown.empty()) << "no \"" << kSection << "\" with messages in " << kPage;
     for (const Message& message : messages) {
         if (!message.HasText()) {
             ADD_FAILURE() << message.Where() << ": the sources hold no text of this message, and "
@@ -974,19 +976,19 @@ TEST(LogMessages, EveryMessageThePluginCanWriteIsExplainedInTheReadme) {
         const bool explained = std::any_of(shown.begin(), shown.end(),
                                            [&](const Shown& s) { return Shows(message, s.text); });
         EXPECT_TRUE(explained) << message.Where() << " (" << message.Writer() << ") writes \""
-                               << TextOf(message) << "\", which the README's \"" << kSection
-                               << "\" does not explain: add it there as **`" << TextOf(message)
-                               << "`**, with what it means and what to do";
+                               << TextOf(message) << "\", which the list \"" << kSection << "\" of "
+                               << kPage << " does not explain: add it there as **`"
+                               << TextOf(message) << "`**, with what it means and what to do";
     }
 }
 
-TEST(LogMessages, EveryMessageTheReadmeExplainsIsOneThePluginWrites) {
+TEST(LogMessages, EveryMessageThePlayersListExplainsIsOneThePluginWrites) {
     const std::vector<Message> messages = MessagesWithText(PluginMessages());
-    for (const Shown& s : ReadmeMessages()) {
+    for (const Shown& s : ListedMessages()) {
         const bool written = std::any_of(messages.begin(), messages.end(), [&](const Message& m) {
             return m.HasText() && Shows(m, s.text);
         });
-        EXPECT_TRUE(written) << "README.md:" << s.line << " explains \"" << s.text
+        EXPECT_TRUE(written) << kPage << ":" << s.line << " explains \"" << s.text
                              << "\", which the plugin does not write";
     }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""packaging/pack_zip.py packs what unzip and the mod managers show as the README promises: the
-members in the order given, folders first, mode 0755 for programs and folders and 0644 for the
-rest, the stamp's time in UTC within what a zip holds, no extra fields, and the archive file
+"""packaging/pack_zip.py packs what unzip and the mod managers show as docs/maintainers/releases.md
+says: the members in the order given, folders first, mode 0755 for programs and folders and 0644
+for the rest, the stamp's time in UTC within what a zip holds, no extra fields, and the archive file
 itself readable as any file the build writes. The same files give the same bytes, whatever their
 own modes and times; a failed pack says why and leaves no archive behind.
 

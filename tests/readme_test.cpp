@@ -1,7 +1,9 @@
-// The README held to the plugin. Its example of a log line is the banner as the plugin writes it,
-// with the same source file and line, level, function and message. And every document of the
-// project names the game runtime and the script extender version of SFSEPlugin/PluginInfo.h, so
-// that a game update, which changes them there, shows each place left behind.
+// The documents held to the plugin. The players' page on the log shows a line of it: the banner as
+// the plugin writes it, with the same level, source file, function and message; not its line
+// number, which moves with any edit above the call and means nothing to a player. And every text
+// file of the project, the README and the pages under docs/ among them, names the game runtime and
+// the script extender version of SFSEPlugin/PluginInfo.h, so that a game update, which changes
+// them there, shows each place left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,17 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kReadme = HOLVANE_SOURCE_DIR "/README.md";
+constexpr const char* kLogPage = HOLVANE_SOURCE_DIR "/docs/players/log.md";
 
 TEST(Readme, ExampleLogLineIsTheBannerAsThePluginWritesIt) {
     std::string example;
-    for (const std::string& line : test::SplitLines(test::ReadFile(kReadme))) {
+    for (const std::string& line : test::SplitLines(test::ReadFile(kLogPage))) {
         if (line.starts_with("[") && line.find("] [SFSEPlugin_Load] ") != std::string::npos) {
             example = line;
         }
     }
     const auto shown = test::ParseLogLine(example);
-    ASSERT_TRUE(shown) << "no example log line of SFSEPlugin_Load in " << kReadme;
+    ASSERT_TRUE(shown) << "no example log line of SFSEPlugin_Load in " << kLogPage;
 
     test::Session session;
     ASSERT_TRUE(session.Load());
@@ -34,11 +36,10 @@ TEST(Readme, ExampleLogLineIsTheBannerAsThePluginWritesIt) {
     const auto written = test::ParseLogLine(lines.front());
     ASSERT_TRUE(written) << lines.front();
 
-    EXPECT_EQ(shown->level, written->level);
-    EXPECT_EQ(shown->file + ":" + std::to_string(shown->line),
-              written->file + ":" + std::to_string(written->line));
-    EXPECT_EQ(shown->function, written->function);
-    EXPECT_EQ(shown->message, written->message);
+    EXPECT_EQ(shown->level, written->level) << lines.front();
+    EXPECT_EQ(shown->file, written->file) << lines.front();
+    EXPECT_EQ(shown->function, written->function) << lines.front();
+    EXPECT_EQ(shown->message, written->message) << lines.front();
 }
 
 // ---- The runtime and the script extender version, named everywhere alike ------------------

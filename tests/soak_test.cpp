@@ -9,8 +9,8 @@
 //   - after each phase the game setting holding the time its events chose, and during a phase
 //     never another one.
 //
-// HOLVANE_SOAK_EVENTS sets the number of events, 20000 unless given; the README's soak command
-// runs a million.
+// HOLVANE_SOAK_EVENTS sets the number of events, 20000 unless given; the soak command of
+// docs/maintainers/testing.md runs a million.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -326,22 +326,51 @@ for case in "${errors[@]}"; do
   [[ $err == *"$says"* ]] || fail "${arguments[*]}: says '$err', not '$says'"
 done
 
-# ---- The README's example, with this build's symbols ------------------------------------------
-# The command of "Reading a crash log" that names an archive and a DLL, run in a folder that holds
-# this build's under those names, prints what the README shows below it (the commit aside).
-readme=$source/README.md
-example=$(grep -m1 -E '^scripts/symbolize\.py --symbols [^ ]+\.zip --dll [^ ]+ ' "$readme")
+# ---- The example of "Reading a crash log", held to what it shows ------------------------------
+# docs/maintainers/crash-log.md shows a command with three frames and what it prints. Each frame is
+# the return address of a call in the function it names outermost: into the game for the first (a
+# call whose frame names the same function innermost), into the frame above it for the others.
+# That, and the functions and files printed, is what the example means, not its line numbers,
+# which move with any edit above them. While the page's offsets are such calls, this build prints
+# what the page shows but for the line numbers; once they are not, the test fails and prints the
+# example this build gives.
+page=$source/docs/maintainers/crash-log.md
+example=$(grep -m1 -E '^scripts/symbolize\.py --symbols [^ ]+\.zip --dll [^ ]+ ' "$page")
 shown=$(awk -v command="$example" '
   state == 0 && $0 == command { state = 1; next }
   state == 1 && $0 == "```" { state = 2; next }
   state == 2 && $0 == "```" { state = 3; next }
   state == 3 && $0 == "```" { exit }
-  state == 3 { print }' "$readme")
+  state == 3 { print }' "$page")
+# The text with its line numbers and its commit masked.
+masked() {
+  sed -E -e 's/:[0-9]+$/:LINE/' -e '1s/source commit [^)]*/source commit COMMIT/' <<<"$1"
+}
+# The plugin's functions by address, and the calls in one of them: "RETURN TARGET" a call, in hex,
+# TARGET "*" for a call through a register or memory.
+functions=$(x86_64-w64-mingw32-nm -C -n "$work/Holvane.dll.debug" | awk '$2 == "T" || $2 == "t"')
+start_of() {  # function
+  awk -v name="$1" '{ line = $0; sub(/^[^ ]+ [^ ]+ /, "", line) } line == name { print $1; exit }' \
+    <<<"$functions"
+}
+calls_in() {  # start of the function, in hex
+  local start=$1 end
+  end=$(awk -v start="$start" '$1 > start { print $1; exit }' <<<"$functions")  # as wide, as text
+  x86_64-w64-mingw32-objdump -d --no-show-raw-insn --start-address="0x$start" \
+    --stop-address="0x$end" "$work/Holvane.dll.debug" | awk '
+    /^ *[0-9a-f]+:\t/ {
+      address = $1
+      sub(/:$/, "", address)
+      if (target != "") print address, target
+      target = ""
+      if ($2 == "call") target = $3 ~ /^\*/ ? "*" : $3
+    }'
+}
 if [[ -z $example || -z $shown ]]; then
-  fail "README.md: no example of scripts/symbolize.py --symbols ARCHIVE --dll DLL with its output"
+  fail "$page: no example of scripts/symbolize.py --symbols ARCHIVE --dll DLL with its output"
 else
   read -r -a words <<<"${example//\'/}"
-  in=$work/readme-example
+  in=$work/page-example
   mkdir -p "$in"
   for ((i = 1; i < ${#words[@]}; i++)); do
     case ${words[i]} in
@@ -349,14 +378,61 @@ else
       --dll) cp "$dll" "$in/${words[i + 1]}" ;;
     esac
   done
-  run "${words[@]:1}"
-  expect_status "the README's example" 0
-  # The first line ends in the commit of the build, which the README cannot know.
-  if [[ ${out%%source commit *} != "${shown%%source commit *}" ||
-        $(tail -n +2 <<<"$out") != "$(tail -n +2 <<<"$shown")" ]]; then
-    fail "README.md: the example of \"Reading a crash log\" ($example) shows
-$shown
-but this build prints
+  options=()
+  frames=()
+  for word in "${words[@]:1}"; do
+    if [[ $word == Holvane.dll+0x* ]]; then frames+=("${word#Holvane.dll+}"); else options+=("$word"); fi
+  done
+  # Each frame's outermost function (the line with +0x) and innermost one (its first line).
+  mapfile -t outer < <(awk '/^Holvane\.dll\+/ { if (n) print last; n = 0; next }
+    /^  / { last = substr($0, 3); sub(/\+0x[0-9a-f]+ at .*$/, "", last); n++ } END { if (n) print last }' <<<"$shown")
+  mapfile -t inner < <(awk '/^Holvane\.dll\+/ { getline line; line = substr(line, 3)
+    sub(/ \(inlined\) at .*$/, "", line); sub(/\+0x[0-9a-f]+ at .*$/, "", line); print line }' <<<"$shown")
+  chosen=()
+  why=""
+  for ((k = 0; k < ${#frames[@]}; k++)); do
+    start=$(start_of "${outer[k]}")
+    if [[ -z $start ]]; then
+      why+=" this build has no function ${outer[k]};"
+      chosen+=("${frames[k]}")
+      continue
+    fi
+    callee=""
+    ((k > 0)) && callee=$(start_of "${outer[k - 1]}")
+    candidates=()
+    while read -r return target; do
+      offset=$(printf '0x%x' $((16#$return - base)))
+      if ((k == 0)); then
+        [[ $target == "*" ]] || continue
+        run "${options[@]}" "Holvane.dll+$offset"
+        innermost=$(sed -n 3p <<<"$out")
+        innermost=${innermost#  }
+        innermost=${innermost%% (inlined) at *}
+        [[ $innermost == "${inner[0]}" ]] && candidates+=("$offset")
+      elif [[ $target != "*" && -n $callee ]] && ((16#$target == 16#$callee)); then
+        candidates+=("$offset")
+      fi
+    done < <(calls_in "$start")
+    if [[ " ${candidates[*]} " == *" ${frames[k]} "* ]]; then
+      chosen+=("${frames[k]}")
+    elif ((${#candidates[@]})); then
+      chosen+=("${candidates[0]}")
+      why+=" ${frames[k]} is no longer the return address of that call in ${outer[k]};"
+    else
+      chosen+=("${frames[k]}")
+      why+=" ${outer[k]} makes no such call any more (mend the example by hand);"
+    fi
+  done
+  command="scripts/symbolize.py ${options[*]}$(printf " 'Holvane.dll+%s'" "${chosen[@]}")"
+  run "${options[@]}" "${chosen[@]/#/Holvane.dll+}"
+  expect_status "the page's example" 0
+  if [[ -z $why && "$(masked "$out")" != "$(masked "$shown")" ]]; then
+    why=" what this build prints for these frames differs from the page but for its line numbers;"
+  fi
+  if [[ -n $why ]]; then
+    fail "$page: the example of \"Reading a crash log\" does not hold:${why%;}. With this build it reads:
+$command
+
 $out"
   fi
   in=$work

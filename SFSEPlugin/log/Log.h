@@ -1,6 +1,6 @@
 // The plugin's diagnostic log: one line per Log call, to the log file and to standard output, in
-// the format of LogFormat.h, which the programs that host the plugin read back too:
-//   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:413] [SFSEPlugin_Load] message
+// the one format of LogFormat.h (an example line is there), which the programs that host the
+// plugin read back too.
 //
 // A Log call first compares the logging flag with 1; the message, timestamp and line are put
 // together only after that, in a function of its own, so a call costs one comparison while

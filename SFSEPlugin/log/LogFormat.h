@@ -1,7 +1,7 @@
 // The one format of every log line, which the writer (Log.cpp) puts together and the programs
 // that host the plugin read back (sim/stage/PluginLog.h):
 //
-//   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:113] [SFSEPlugin_Load] Holvane - ... v2.5
+//   [2024-05-01 13:45:07.00042] [SFSE] [info] [Main:NNN] [SFSEPlugin_Load] Holvane - ... v2.5
 //    timestamp                   tag    level  file:line function          message
 //
 // With it, the messages the tools look for. The plugin writes those as literals at its Log calls,
